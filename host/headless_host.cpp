@@ -1,0 +1,54 @@
+#include "host/headless_host.hpp"
+
+#include <iostream>
+
+#include "host/run.hpp"
+#include "platform/machine.hpp"
+
+namespace host {
+
+namespace {
+
+// A program that has spun this long on an empty keyboard with no key left in the
+// script would wait for ever.
+constexpr platform::Time kHopelessKeyWait = 10 * platform::kUnitsPerSecond;
+
+}  // namespace
+
+HeadlessHost::HeadlessHost(std::vector<InputEvent> input, Recorder& recorder)
+    : input_(std::move(input)), recorder_(recorder) {}
+
+void HeadlessHost::frame_start(std::uint64_t frame, platform::Machine& machine) {
+    for (; next_input_ < input_.size() && input_[next_input_].frame <= frame; ++next_input_) {
+        const InputEvent& event = input_[next_input_];
+        if (event.key) machine.press_key(*event.key);
+        if (event.mouse_buttons) machine.set_mouse_buttons(*event.mouse_buttons);
+    }
+    const bool keys_left = std::any_of(input_.begin() + static_cast<std::ptrdiff_t>(next_input_), input_.end(),
+                                       [](const InputEvent& e) { return e.key.has_value(); });
+    if (!keys_left && machine.keyboard_wait() > kHopelessKeyWait) {
+        throw HostStop{"the program waits for a key, and the input script has none left", 1};
+    }
+}
+
+bool HeadlessHost::wants_frame(std::uint64_t frame) {
+    return recorder_.wants_frame(frame);
+}
+
+void HeadlessHost::frame(std::uint64_t frame, const platform::FrameImage& image) {
+    recorder_.frame(frame, image);
+}
+
+void HeadlessHost::audio(std::span<const std::uint8_t> samples) {
+    recorder_.audio(samples);
+}
+
+void HeadlessHost::console_line(std::string_view line) {
+    std::cout << line << '\n';
+}
+
+void HeadlessHost::trace(const platform::TraceEvent& event) {
+    recorder_.trace(event);
+}
+
+}  // namespace host

@@ -1,0 +1,31 @@
+// The headless host: no window and no audio device. The machine's virtual clock runs
+// as fast as the processor allows; input comes from a script of frame-stamped events,
+// so that the same inputs give the same frames and sound on every run.
+#pragma once
+
+#include <vector>
+
+#include "host/input_script.hpp"
+#include "host/recorder.hpp"
+#include "platform/host.hpp"
+
+namespace host {
+
+class HeadlessHost : public platform::Host {
+public:
+    HeadlessHost(std::vector<InputEvent> input, Recorder& recorder);
+
+    void frame_start(std::uint64_t frame, platform::Machine& machine) override;
+    bool wants_frame(std::uint64_t frame) override;
+    void frame(std::uint64_t frame, const platform::FrameImage& image) override;
+    void audio(std::span<const std::uint8_t> samples) override;
+    void console_line(std::string_view line) override;
+    void trace(const platform::TraceEvent& event) override;
+
+private:
+    std::vector<InputEvent> input_;
+    std::size_t next_input_ = 0;
+    Recorder& recorder_;
+};
+
+}  // namespace host

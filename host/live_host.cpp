@@ -1,0 +1,175 @@
+#include "host/live_host.hpp"
+
+#include <SDL.h>
+
+#include <iostream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "host/run.hpp"
+#include "platform/clock.hpp"
+#include "platform/machine.hpp"
+
+namespace host {
+
+namespace {
+
+// Sound queued ahead of the device, so that the frame-by-frame pacing never lets it
+// run dry.
+constexpr std::size_t kAudioLead = platform::kAudioRateHz / 16;  // 62.5 ms
+
+// The keystroke that the keyboard BIOS reports for an SDL key, or none.
+std::optional<platform::Keystroke> keystroke_for(const SDL_Keysym& key) {
+    const bool shift = (key.mod & KMOD_SHIFT) != 0;
+    const bool num_lock = (key.mod & KMOD_NUM) != 0;
+    const auto plain = [](std::uint8_t scan, char character) {
+        return platform::Keystroke{scan, static_cast<std::uint8_t>(character)};
+    };
+    const std::uint8_t scan = static_cast<std::uint8_t>(key.scancode);
+    (void)scan;
+    switch (key.scancode) {
+    case SDL_SCANCODE_SPACE: return plain(0x39, ' ');
+    case SDL_SCANCODE_END: return plain(0x4F, 0);
+    case SDL_SCANCODE_KP_1: return plain(0x4F, num_lock ? '1' : 0);
+    case SDL_SCANCODE_ESCAPE: return plain(0x01, 0x1B);
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return plain(0x1C, 0x0D);
+    case SDL_SCANCODE_UP: return plain(0x48, 0);
+    case SDL_SCANCODE_DOWN: return plain(0x50, 0);
+    case SDL_SCANCODE_LEFT: return plain(0x4B, 0);
+    case SDL_SCANCODE_RIGHT: return plain(0x4D, 0);
+    case SDL_SCANCODE_TAB: return plain(0x0F, 0x09);
+    case SDL_SCANCODE_BACKSPACE: return plain(0x0E, 0x08);
+    default: break;
+    }
+    if (key.scancode >= SDL_SCANCODE_F1 && key.scancode <= SDL_SCANCODE_F10) {
+        return plain(static_cast<std::uint8_t>(0x3B + (key.scancode - SDL_SCANCODE_F1)), 0);
+    }
+    if (key.sym >= SDLK_a && key.sym <= SDLK_z) {
+        static constexpr std::uint8_t kLetterScan[26] = {
+            0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+            0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+        const int index = key.sym - SDLK_a;
+        const bool caps = (key.mod & KMOD_CAPS) != 0;
+        return plain(kLetterScan[index], static_cast<char>((shift != caps ? 'A' : 'a') + index));
+    }
+    if (key.sym >= SDLK_0 && key.sym <= SDLK_9 && !shift) {
+        const int digit = key.sym - SDLK_0;
+        return plain(static_cast<std::uint8_t>(digit == 0 ? 0x0B : 0x01 + digit), static_cast<char>('0' + digit));
+    }
+    return std::nullopt;
+}
+
+std::uint16_t mouse_mask(std::uint32_t sdl_buttons) {
+    std::uint16_t mask = 0;
+    if (sdl_buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) mask |= 1;
+    if (sdl_buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) mask |= 2;
+    if (sdl_buttons & SDL_BUTTON(SDL_BUTTON_MIDDLE)) mask |= 4;
+    return mask;
+}
+
+}  // namespace
+
+LiveHost::LiveHost(Recorder& recorder) : recorder_(recorder) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        throw std::runtime_error(std::string("no display for a window (") + SDL_GetError() +
+                                 "); try --headless");
+    }
+    window_ = SDL_CreateWindow("mEga-LAmE ZeK deMo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+                               SDL_WINDOW_RESIZABLE);
+    renderer_ = window_ ? SDL_CreateRenderer(window_, -1, 0) : nullptr;
+    if (renderer_ == nullptr) {
+        const std::string error = SDL_GetError();
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_Quit();
+        throw std::runtime_error("cannot open a window: " + error);
+    }
+    // A CRT shows every mode at 4:3, whatever its number of pixels.
+    SDL_RenderSetLogicalSize(renderer_, 640, 480);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec wanted{};
+        wanted.freq = static_cast<int>(platform::kAudioRateHz);
+        wanted.format = AUDIO_U8;
+        wanted.channels = 1;
+        wanted.samples = 512;
+        audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    }
+    if (audio_device_ == 0) {
+        std::cerr << "zekdemo: no audio device (" << SDL_GetError() << "); the show runs silent\n";
+    }
+    start_ = std::chrono::steady_clock::now();
+}
+
+LiveHost::~LiveHost() {
+    if (audio_device_ != 0) SDL_CloseAudioDevice(audio_device_);
+    if (texture_) SDL_DestroyTexture(texture_);
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+void LiveHost::pump_events(platform::Machine& machine) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) throw HostStop{"", 0};
+        if (event.type == SDL_KEYDOWN) {
+            if (const auto key = keystroke_for(event.key.keysym)) machine.press_key(*key);
+        }
+    }
+    machine.set_mouse_buttons(mouse_mask(SDL_GetMouseState(nullptr, nullptr)));
+}
+
+void LiveHost::wait_for_wall_clock(std::uint64_t frame) {
+    const auto due = start_ + std::chrono::nanoseconds(static_cast<std::int64_t>(
+                                  platform::seconds(platform::frame_start(frame)) * 1e9));
+    std::this_thread::sleep_until(due);
+}
+
+void LiveHost::frame_start(std::uint64_t frame, platform::Machine& machine) {
+    wait_for_wall_clock(frame);
+    pump_events(machine);
+}
+
+bool LiveHost::wants_frame(std::uint64_t) {
+    return true;
+}
+
+void LiveHost::frame(std::uint64_t frame, const platform::FrameImage& image) {
+    recorder_.frame(frame, image);
+    if (texture_ == nullptr || texture_width_ != image.width || texture_height_ != image.height) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, image.width,
+                                     image.height);
+        texture_width_ = image.width;
+        texture_height_ = image.height;
+    }
+    SDL_UpdateTexture(texture_, nullptr, image.rgb.data(), image.width * 3);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+}
+
+void LiveHost::audio(std::span<const std::uint8_t> samples) {
+    recorder_.audio(samples);
+    if (audio_device_ == 0) return;
+    if (!audio_started_) {
+        const std::vector<std::uint8_t> lead(kAudioLead, 128);
+        SDL_QueueAudio(audio_device_, lead.data(), static_cast<std::uint32_t>(lead.size()));
+        SDL_PauseAudioDevice(audio_device_, 0);
+        audio_started_ = true;
+    }
+    SDL_QueueAudio(audio_device_, samples.data(), static_cast<std::uint32_t>(samples.size()));
+}
+
+void LiveHost::console_line(std::string_view line) {
+    std::cout << line << std::endl;
+}
+
+void LiveHost::trace(const platform::TraceEvent& event) {
+    recorder_.trace(event);
+}
+
+}  // namespace host

@@ -1,0 +1,89 @@
+#include "host/options.hpp"
+
+#include <string_view>
+#include <vector>
+
+#include "host/frame_list.hpp"
+#include "host/input_script.hpp"
+
+namespace host {
+
+Options parse_options(int argc, const char* const* argv) {
+    Options options;
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) throw UsageError("option " + std::string(arg) + " needs a value");
+            return std::string(args[++i]);
+        };
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--data") {
+            options.data_directory = value();
+        } else if (arg == "--frames") {
+            options.frames_directory = value();
+        } else if (arg == "--frame-list") {
+            options.frame_list = value();
+            parse_frame_list(options.frame_list);  // reject a bad list before running
+        } else if (arg == "--wav") {
+            options.wav_file = value();
+        } else if (arg == "--trace") {
+            options.trace_file = value();
+        } else if (arg == "--input") {
+            options.input_script = value();
+            parse_input_script(*options.input_script);
+        } else if (arg == "--machine") {
+            try {
+                options.profile = platform::parse_profile(value());
+            } catch (const platform::ProfileError& error) {
+                throw UsageError(error.what());
+            }
+        } else {
+            throw UsageError("unknown option '" + std::string(arg) + "'");
+        }
+    }
+    if (options.input_script && !options.headless) {
+        throw UsageError("--input needs --headless (a live run takes the real keyboard)");
+    }
+    if (!options.frame_list.empty() && !options.frames_directory) {
+        throw UsageError("--frame-list needs --frames DIR");
+    }
+    return options;
+}
+
+std::string usage_text() {
+    return std::string(
+               "Usage: zekdemo [OPTION]...\n"
+               "Runs the mEga-LAmE ZeK deMo on an emulated PC: in a window with sound, or\n"
+               "headless, rendering frames, sound and an event trace to files.\n"
+               "\n"
+               "  --data DIR          directory of the 21 data files (default: current)\n"
+               "  --headless          no window and no audio device; a virtual clock, as fast\n"
+               "                      as the machine allows, the same output every run\n"
+               "  --frames DIR        write each displayed frame as DIR/frame_NNNNNN.png\n"
+               "  --frame-list LIST   only these frames, e.g. 0,100-200,5000\n"
+               "  --wav FILE          the printer-port converter's output, 8-bit 11,364 Hz\n"
+               "  --trace FILE        events as JSON Lines (modes, keys, scenes, cues, exit)\n"
+               "  --input SCRIPT      headless input, FRAME:EVENT,... with EVENT a key (c, C,\n"
+               "                      space, end, kp-end, esc, enter, up, down, left, right,\n"
+               "                      f1, a letter or digit) or mouse=MASK (buttons held from\n"
+               "                      that frame on). Default: ") +
+           kDefaultHeadlessInput +
+           " (the setup key \"c\" at frame 140)\n"
+           "  --machine NAME[,KEY=VALUE...]\n"
+           "                      the emulated PC; NAME is default (a 486 with VGA, DOS\n"
+           "                      6.22, a mouse and 128 free EMS pages), changed by:\n" +
+           std::string(platform::profile_help()) +
+           "  --help              this text\n"
+           "  --version           the program's version\n"
+           "\n"
+           "Exit status: 0 after the show's end, an abort, or a processor refusal;\n"
+           "1 after any other refusal or failure; 2 for a bad command line.\n";
+}
+
+}  // namespace host

@@ -1,0 +1,125 @@
+// DOS (interrupt 21h) of the emulated PC: printing, version, files in the data
+// directory, and the end of the program.
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+#include "platform/machine.hpp"
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint16_t kErrorFileNotFound = 2;
+constexpr std::uint16_t kErrorPathNotFound = 3;
+constexpr std::uint16_t kErrorTooManyOpenFiles = 4;
+constexpr std::uint16_t kErrorAccessDenied = 5;
+constexpr std::uint16_t kErrorInvalidHandle = 6;
+constexpr std::uint16_t kFirstHandle = 5;  // 0 to 4 are the standard devices
+constexpr std::size_t kMaxOpenFiles = 15;
+
+// A plain DOS file name: 1 to 8 characters, optionally a dot and 1 to 3 more.
+bool is_plain_dos_name(std::string_view name) {
+    const auto dot = name.find('.');
+    const std::string_view base = name.substr(0, dot);
+    const std::string_view extension =
+        dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
+    if (dot != std::string_view::npos && extension.empty()) return false;
+    const auto allowed = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '$' ||
+               c == '~' || c == '!' || c == '#' || c == '%' || c == '&';
+    };
+    return std::all_of(base.begin(), base.end(), allowed) &&
+           std::all_of(extension.begin(), extension.end(), allowed);
+}
+
+bool same_name_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+void Machine::dos_print_string(std::string_view text) {
+    for (const char character : text) {
+        if (character == '$') return;
+        bios_teletype(character);
+    }
+}
+
+DosVersion Machine::dos_get_version() const {
+    // DOS 1 has no version service and leaves AL at 0.
+    if (profile_.dos_major < 2) return DosVersion{0, 0};
+    return DosVersion{profile_.dos_major, profile_.dos_minor};
+}
+
+// Opens a file of the data directory for reading. Only a plain name is accepted:
+// drives, directories and anything that could lead outside the data directory are
+// refused as a path that does not exist. The name is matched without regard to case,
+// as DOS does.
+DosResult Machine::dos_open_file(std::string_view asciiz_name) {
+    const std::string_view name = asciiz_name.substr(0, asciiz_name.find('\0'));
+    if (name.find_first_of("/\\:") != std::string_view::npos) {
+        return DosResult{true, kErrorPathNotFound};
+    }
+    if (!is_plain_dos_name(name)) return DosResult{true, kErrorFileNotFound};
+
+    std::filesystem::path found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(data_directory_, error)) {
+        const std::string entry_name = entry.path().filename().string();
+        if (!same_name_ignoring_case(entry_name, name) || !entry.is_regular_file(error)) continue;
+        found = entry.path();
+        if (entry_name == name) break;  // an exact match is preferred
+    }
+    if (found.empty()) return DosResult{true, kErrorFileNotFound};
+
+    auto file = std::make_unique<std::ifstream>(found, std::ios::binary);
+    if (!*file) return DosResult{true, kErrorAccessDenied};
+
+    auto slot = std::find(open_files_.begin(), open_files_.end(), nullptr);
+    if (slot == open_files_.end()) {
+        if (open_files_.size() >= kMaxOpenFiles) return DosResult{true, kErrorTooManyOpenFiles};
+        slot = open_files_.insert(open_files_.end(), nullptr);
+    }
+    *slot = std::move(file);
+    return DosResult{false,
+                     static_cast<std::uint16_t>(kFirstHandle + (slot - open_files_.begin()))};
+}
+
+DosResult Machine::dos_read_file(std::uint16_t handle, std::uint16_t count, Far destination) {
+    const std::size_t index = static_cast<std::size_t>(handle) - kFirstHandle;
+    if (handle < kFirstHandle || index >= open_files_.size() || !open_files_[index]) {
+        return DosResult{true, kErrorInvalidHandle};
+    }
+    std::vector<char> bytes(count);
+    auto& stream = *open_files_[index];
+    stream.read(bytes.data(), count);
+    const auto read = static_cast<std::uint16_t>(stream.gcount());
+    for (std::uint16_t i = 0; i < read; ++i) {
+        poke8(Far{destination.segment, static_cast<std::uint16_t>(destination.offset + i)},
+              static_cast<std::uint8_t>(bytes[i]));
+    }
+    return DosResult{false, read};
+}
+
+DosResult Machine::dos_close_file(std::uint16_t handle) {
+    const std::size_t index = static_cast<std::size_t>(handle) - kFirstHandle;
+    if (handle < kFirstHandle || index >= open_files_.size() || !open_files_[index]) {
+        return DosResult{true, kErrorInvalidHandle};
+    }
+    open_files_[index].reset();
+    return DosResult{false, 0};
+}
+
+void Machine::dos_terminate(std::uint8_t status) {
+    open_files_.clear();
+    trace(TraceEvent::Kind::exit, status);
+    throw ProgramEnded{status};
+}
+
+}  // namespace platform

@@ -1,0 +1,59 @@
+#include "platform/ems.hpp"
+
+namespace platform {
+
+Ems::Ems(const Profile& profile, std::uint16_t frame_segment)
+    : failures_(profile.ems_fail),
+      frame_segment_(frame_segment),
+      total_pages_(profile.ems_free_pages),
+      free_pages_(profile.ems_free_pages) {}
+
+Ems::Result Ems::get_page_frame() {
+    if (failures_.frame) return {kSoftwareFailure};
+    return {kOk, frame_segment_};
+}
+
+Ems::Result Ems::get_page_counts() {
+    if (failures_.count) return {kSoftwareFailure};
+    return {kOk, free_pages_, total_pages_};
+}
+
+Ems::Result Ems::allocate(std::uint16_t pages) {
+    if (failures_.alloc) return {kSoftwareFailure};
+    if (pages > free_pages_) return {kNotEnoughPages};
+    const std::uint16_t handle = next_handle_++;
+    handles_[handle].resize(pages);  // pages start zeroed
+    free_pages_ = static_cast<std::uint16_t>(free_pages_ - pages);
+    return {kOk, handle};
+}
+
+std::uint8_t Ems::map(std::uint8_t physical, std::uint16_t logical, std::uint16_t handle) {
+    ++map_calls_;
+    if (map_calls_ == failures_.map_call) return kSoftwareFailure;
+    const auto owner = handles_.find(handle);
+    if (owner == handles_.end()) return kInvalidHandle;
+    if (physical >= kPhysicalPages) return kPhysicalPageOutOfRange;
+    if (logical >= owner->second.size()) return kLogicalPageOutOfRange;
+    mapping_[physical] = Mapping{handle, &owner->second[logical]};
+    return kOk;
+}
+
+std::uint8_t Ems::deallocate(std::uint16_t handle) {
+    if (failures_.free) return kSoftwareFailure;
+    const auto owner = handles_.find(handle);
+    if (owner == handles_.end()) return kInvalidHandle;
+    free_pages_ = static_cast<std::uint16_t>(free_pages_ + owner->second.size());
+    handles_.erase(owner);
+    for (auto& m : mapping_) {
+        if (m && m->handle == handle) m.reset();
+    }
+    return kOk;
+}
+
+std::uint8_t* Ems::frame_byte(std::uint16_t offset) {
+    const auto& m = mapping_[offset / kPageSize];
+    if (!m) return nullptr;
+    return &(*m->page)[offset % kPageSize];
+}
+
+}  // namespace platform

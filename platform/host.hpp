@@ -1,0 +1,44 @@
+// What the emulated PC asks of the host that runs it: the hosts (headless renderer,
+// SDL window) implement this. The machine calls it from its own thread of control,
+// at the moments of emulated time that the calls name.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "platform/frame_image.hpp"
+
+namespace platform {
+
+class Machine;
+
+// Events that the trace records. `value` carries the mode, key character, cue
+// number, abort code or exit status; `scene` the scene letter.
+struct TraceEvent {
+    enum class Kind { mode, key, scene_start, scene_end, cue, abort, exit };
+    Kind kind;
+    std::uint64_t frame;
+    int value = 0;
+    char scene = 0;
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // A display period begins: frame `frame` starts now, with a vertical retrace.
+    // The host delivers input due at this frame (keys, mouse buttons) and, when live,
+    // waits until the wall clock has caught up with the emulated one.
+    virtual void frame_start(std::uint64_t frame, Machine& machine) = 0;
+    // Whether the host wants the picture of this frame composed.
+    virtual bool wants_frame(std::uint64_t frame) = 0;
+    virtual void frame(std::uint64_t frame, const FrameImage& image) = 0;
+    // Converter levels, unsigned 8-bit at 11,364 Hz, in order from program start.
+    virtual void audio(std::span<const std::uint8_t> samples) = 0;
+    // A line that DOS has printed on the text screen.
+    virtual void console_line(std::string_view line) = 0;
+    virtual void trace(const TraceEvent& event) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,174 @@
+// The emulated VGA: four planes of video memory, the colour text memory, the register
+// files (sequencer, graphics controller, CRT controller, attribute controller), the DAC,
+// and the composition of a displayed frame from all of these as they stand.
+//
+// The display is worked out from the registers, never from a mode number: whether the
+// screen is text or graphics, 16 or 256 colours, how many scan lines make a row, how
+// the address counter maps to memory and where the display starts.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "platform/frame_image.hpp"
+
+namespace platform {
+
+// I/O ports of the VGA that the machine routes here.
+namespace vga_port {
+inline constexpr std::uint16_t attribute = 0x3C0;
+inline constexpr std::uint16_t attribute_read = 0x3C1;
+inline constexpr std::uint16_t misc_output_write = 0x3C2;
+inline constexpr std::uint16_t sequencer_index = 0x3C4;
+inline constexpr std::uint16_t sequencer_data = 0x3C5;
+inline constexpr std::uint16_t dac_mask = 0x3C6;
+inline constexpr std::uint16_t dac_read_index = 0x3C7;
+inline constexpr std::uint16_t dac_write_index = 0x3C8;
+inline constexpr std::uint16_t dac_data = 0x3C9;
+inline constexpr std::uint16_t misc_output_read = 0x3CC;
+inline constexpr std::uint16_t graphics_index = 0x3CE;
+inline constexpr std::uint16_t graphics_data = 0x3CF;
+inline constexpr std::uint16_t crtc_index = 0x3D4;
+inline constexpr std::uint16_t crtc_data = 0x3D5;
+inline constexpr std::uint16_t input_status_1 = 0x3DA;
+}  // namespace vga_port
+
+// Register numbers used by the machine's BIOS and by the tests.
+namespace vga_reg {
+inline constexpr std::uint8_t seq_clocking_mode = 0x01;
+inline constexpr std::uint8_t seq_map_mask = 0x02;
+inline constexpr std::uint8_t seq_memory_mode = 0x04;
+inline constexpr std::uint8_t gc_read_map_select = 0x04;
+inline constexpr std::uint8_t gc_graphics_mode = 0x05;
+inline constexpr std::uint8_t gc_miscellaneous = 0x06;
+inline constexpr std::uint8_t crtc_horizontal_display_end = 0x01;
+inline constexpr std::uint8_t crtc_overflow = 0x07;
+inline constexpr std::uint8_t crtc_maximum_scan_line = 0x09;
+inline constexpr std::uint8_t crtc_cursor_start = 0x0A;
+inline constexpr std::uint8_t crtc_cursor_end = 0x0B;
+inline constexpr std::uint8_t crtc_start_address_high = 0x0C;
+inline constexpr std::uint8_t crtc_start_address_low = 0x0D;
+inline constexpr std::uint8_t crtc_cursor_location_high = 0x0E;
+inline constexpr std::uint8_t crtc_cursor_location_low = 0x0F;
+inline constexpr std::uint8_t crtc_vertical_display_end = 0x12;
+inline constexpr std::uint8_t crtc_offset = 0x13;
+inline constexpr std::uint8_t crtc_underline_location = 0x14;
+inline constexpr std::uint8_t crtc_mode_control = 0x17;
+inline constexpr std::uint8_t crtc_line_compare = 0x18;
+inline constexpr std::uint8_t atc_mode_control = 0x10;
+inline constexpr std::uint8_t atc_color_select = 0x14;
+}  // namespace vga_reg
+
+// Register contents of one standard BIOS video mode.
+struct VgaModeRegisters {
+    std::uint8_t misc_output;
+    std::array<std::uint8_t, 5> sequencer;
+    std::array<std::uint8_t, 25> crtc;
+    std::array<std::uint8_t, 9> graphics;
+    std::array<std::uint8_t, 21> attribute;
+};
+
+using DacTable = std::array<std::array<std::uint8_t, 3>, 256>;
+
+class Vga {
+public:
+    static constexpr std::size_t kPlaneSize = 65'536;
+    static constexpr std::size_t kTextSize = 32'768;
+    using Plane = std::array<std::uint8_t, kPlaneSize>;
+
+    Vga();
+
+    // Ports 0x3C0 to 0x3CF and 0x3D4/0x3D5. Input status 1 (0x3DA) depends on the
+    // clock and is answered by the machine, which calls input_status_read() for its
+    // side effect on the attribute controller.
+    void write_port(std::uint16_t port, std::uint8_t value);
+    std::uint8_t read_port(std::uint16_t port);
+    void input_status_read() { attribute_flip_flop_is_data_ = false; }
+
+    // The processor's window at segment 0xA000: offsets 0 to 65,535, addressed through
+    // the map mask, chain-4 and odd/even as the sequencer has them.
+    void write_window(std::uint16_t offset, std::uint8_t value);
+    std::uint8_t read_window(std::uint16_t offset) const;
+
+    // Colour text memory at segment 0xB800: 32 KB, character and attribute bytes.
+    std::uint8_t& text(std::uint16_t offset) { return text_[offset % kTextSize]; }
+    std::uint8_t text(std::uint16_t offset) const { return text_[offset % kTextSize]; }
+
+    // What the BIOS does when it sets a mode: load the register files, and the DAC.
+    void load_registers(const VgaModeRegisters& registers);
+    void load_dac(const DacTable& table) { dac_ = table; }
+    void clear_planes(std::uint8_t plane_mask, std::size_t step);
+    void fill_text(std::uint8_t character, std::uint8_t attribute);
+
+    void set_dac(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+    std::array<std::uint8_t, 3> dac(std::uint8_t index) const { return dac_[index]; }
+    void set_attribute_register(std::uint8_t index, std::uint8_t value);
+
+    std::uint8_t sequencer(std::uint8_t index) const { return sequencer_[index % 8]; }
+    std::uint8_t graphics(std::uint8_t index) const { return graphics_[index % 16]; }
+    std::uint8_t crtc(std::uint8_t index) const { return crtc_[index % 32]; }
+    std::uint8_t attribute(std::uint8_t index) const { return attribute_[index % 32]; }
+    void set_crtc(std::uint8_t index, std::uint8_t value) { crtc_[index % 32] = value; }
+
+    std::uint16_t start_address() const;
+    std::uint16_t cursor_location() const;
+    void set_cursor_location(std::uint16_t cell);
+
+    std::span<std::uint8_t, kPlaneSize> plane(int p) { return planes_[static_cast<std::size_t>(p & 3)]; }
+    std::span<const std::uint8_t, kPlaneSize> plane(int p) const {
+        return planes_[static_cast<std::size_t>(p & 3)];
+    }
+
+    // Composes the picture that the display shows for one frame. `start_address` is
+    // the start address latched at the retrace that began the frame; `frame` counts
+    // frames for the blink of the cursor and of blinking characters.
+    void compose(FrameImage& out, std::uint16_t start_address, std::uint64_t frame) const;
+
+    // 8-bit colour of a 6-bit DAC level.
+    static constexpr std::uint8_t expand_level(std::uint8_t level) {
+        const auto v = static_cast<std::uint8_t>(level & 0x3F);
+        return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+    }
+
+private:
+    struct ScanGeometry;
+    ScanGeometry scan_geometry(std::uint16_t start_address) const;
+    std::uint16_t row_address(const ScanGeometry& g, unsigned scan_line) const;
+    std::uint8_t dac_index_for_attribute(std::uint8_t colour) const;
+    void put_dac_colour(std::uint8_t* rgb, std::uint8_t dac_index) const;
+    void compose_text(FrameImage& out, const ScanGeometry& g, std::uint64_t frame) const;
+    void compose_graphics_256(FrameImage& out, const ScanGeometry& g) const;
+    void compose_graphics_16(FrameImage& out, const ScanGeometry& g) const;
+
+    std::array<Plane, 4> planes_{};
+    std::array<std::uint8_t, kTextSize> text_{};
+
+    std::uint8_t misc_output_ = 0x67;
+    std::uint8_t sequencer_index_ = 0;
+    std::array<std::uint8_t, 8> sequencer_{};
+    std::uint8_t graphics_index_ = 0;
+    std::array<std::uint8_t, 16> graphics_{};
+    std::uint8_t crtc_index_ = 0;
+    std::array<std::uint8_t, 32> crtc_{};
+    std::uint8_t attribute_index_ = 0;
+    bool attribute_flip_flop_is_data_ = false;
+    std::array<std::uint8_t, 32> attribute_{};
+
+    DacTable dac_{};
+    std::uint8_t dac_write_index_ = 0;
+    std::uint8_t dac_read_index_ = 0;
+    int dac_write_component_ = 0;
+    int dac_read_component_ = 0;
+};
+
+// Register files and DAC contents that the video BIOS loads for its modes.
+const VgaModeRegisters& vga_mode_03_registers();
+const VgaModeRegisters& vga_mode_12_registers();
+const VgaModeRegisters& vga_mode_13_registers();
+// The 64 EGA colours in entries 0 to 63 (the rest black): DAC after modes 03h and 12h.
+const DacTable& vga_ega_dac();
+// The standard default 256-colour table: DAC after mode 13h.
+const DacTable& vga_default_256_dac();
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+# Shared by run.sh and test.sh: installs the Debian packages the build needs (when
+# one is missing) and configures and builds one build directory.
+# shellcheck shell=bash
+
+ZEK_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev unifont)
+
+zek_install_packages() {
+    local missing=()
+    local package
+    for package in "${ZEK_PACKAGES[@]}" "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# zek_build DIR [cmake options...]
+zek_build() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DZEK_WERROR=ON "$@" >/dev/null
+    cmake --build "$dir" -j "$(nproc)"
+}

@@ -1,0 +1,152 @@
+// The command line, the headless input script, the frame list and the trace format,
+// and zekdemo itself run as a program.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "host/frame_list.hpp"
+#include "host/input_script.hpp"
+#include "host/options.hpp"
+#include "host/recorder.hpp"
+
+namespace {
+
+using namespace host;
+
+Options parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "zekdemo");
+    return parse_options(static_cast<int>(args.size()), args.data());
+}
+
+TEST(Options, ReadsTheHostOptions) {
+    const Options options = parse({"--headless", "--data", "d", "--frames", "f", "--frame-list", "0,5-7",
+                                   "--wav", "w.wav", "--trace", "t.jsonl", "--input", "3:c",
+                                   "--machine", "default,cpu=386,ems=64"});
+    EXPECT_TRUE(options.headless);
+    EXPECT_EQ(options.data_directory, "d");
+    EXPECT_EQ(options.frames_directory, std::filesystem::path("f"));
+    EXPECT_EQ(options.profile.cpu, platform::CpuClass::i386);
+    EXPECT_EQ(options.profile.ems_free_pages, 64);
+}
+
+TEST(Options, RejectsWhatItCannotUse) {
+    for (const std::vector<const char*>& args : std::vector<std::vector<const char*>>{
+             {"--bogus"},
+             {"--data"},
+             {"--input", "3:c"},  // without --headless
+             {"--headless", "--input", "x:c"},
+             {"--headless", "--input", "3:nokey"},
+             {"--headless", "--input", "3:mouse=8"},
+             {"--frame-list", "1-2"},  // without --frames
+             {"--frames", "f", "--frame-list", "5-2"},
+             {"--machine", "pentium"},
+             {"--machine", "default,cpu=68000"},
+             {"--machine", "default,dos=six"},
+             {"--machine", "default,ems-fail=map"},
+             {"--machine", "default,color=yes"}}) {
+        EXPECT_THROW(parse(args), UsageError) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+    }
+}
+
+TEST(InputScript, KeysAndMouseInFrameOrder) {
+    const auto events = parse_input_script("9:mouse=3,2:kp-end,2:C,0:space");
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].frame, 0u);
+    EXPECT_EQ(*events[0].key, (platform::Keystroke{0x39, 0x20}));
+    EXPECT_EQ(*events[1].key, (platform::Keystroke{0x4F, '1'}));  // End scan code, digit character
+    EXPECT_EQ(*events[2].key, (platform::Keystroke{0x2E, 'C'}));
+    EXPECT_EQ(events[3].frame, 9u);
+    EXPECT_EQ(*events[3].mouse_buttons, 3);
+}
+
+TEST(InputScript, NamedKeysHaveTheirBiosCodes) {
+    struct Case {
+        const char* name;
+        platform::Keystroke key;
+    };
+    for (const Case c : {Case{"end", {0x4F, 0}}, Case{"esc", {0x01, 0x1B}}, Case{"enter", {0x1C, 0x0D}},
+                         Case{"up", {0x48, 0}}, Case{"down", {0x50, 0}}, Case{"left", {0x4B, 0}},
+                         Case{"right", {0x4D, 0}}, Case{"f1", {0x3B, 0}}, Case{"q", {0x10, 'q'}},
+                         Case{"Z", {0x2C, 'Z'}}, Case{"1", {0x02, '1'}}, Case{"0", {0x0B, '0'}}}) {
+        EXPECT_EQ(keystroke_named(c.name), c.key) << c.name;
+    }
+}
+
+TEST(FrameList, RangesAndSingleFrames) {
+    const auto ranges = parse_frame_list("0,100-200,5000");
+    EXPECT_TRUE(frame_listed(ranges, 0));
+    EXPECT_FALSE(frame_listed(ranges, 1));
+    EXPECT_TRUE(frame_listed(ranges, 100));
+    EXPECT_TRUE(frame_listed(ranges, 200));
+    EXPECT_FALSE(frame_listed(ranges, 201));
+    EXPECT_TRUE(frame_listed(ranges, 5000));
+    EXPECT_THROW(parse_frame_list("1,,2"), UsageError);
+    EXPECT_THROW(parse_frame_list("a"), UsageError);
+}
+
+TEST(Trace, OneJsonObjectPerEvent) {
+    using Kind = platform::TraceEvent::Kind;
+    EXPECT_EQ(trace_json({Kind::mode, 12, 19}), R"({"frame":12,"event":"mode","mode":19})");
+    EXPECT_EQ(trace_json({Kind::key, 140, 'c'}), R"({"frame":140,"event":"key","char":"c"})");
+    EXPECT_EQ(trace_json({Kind::key, 1, 0}), R"({"frame":1,"event":"key","char":"\u0000"})");
+    EXPECT_EQ(trace_json({Kind::key, 1, '"'}), R"({"frame":1,"event":"key","char":"\""})");
+    EXPECT_EQ(trace_json({Kind::scene_start, 7, 0, 'A'}), R"({"frame":7,"event":"scene_start","scene":"A"})");
+    EXPECT_EQ(trace_json({Kind::scene_end, 7, 0, 'I'}), R"({"frame":7,"event":"scene_end","scene":"I"})");
+    EXPECT_EQ(trace_json({Kind::cue, 3, 5}), R"({"frame":3,"event":"cue","n":5})");
+    EXPECT_EQ(trace_json({Kind::abort, 3, 2}), R"({"frame":3,"event":"abort","code":2})");
+    EXPECT_EQ(trace_json({Kind::exit, 3, 0}), R"({"frame":3,"event":"exit","status":0})");
+}
+
+// zekdemo as a user runs it.
+struct Ran {
+    int status;
+    std::string output;
+};
+
+Ran run_zekdemo(const std::string& arguments) {
+    const std::string command = std::string(ZEKDEMO_PATH) + " " + arguments + " 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return {-1, ""};
+    std::string output;
+    std::array<char, 4096> buffer{};
+    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(Zekdemo, BadOptionIsExplainedWithStatusTwo) {
+    const Ran ran = run_zekdemo("--frobnicate");
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_NE(ran.output.find("unknown option '--frobnicate'"), std::string::npos);
+    EXPECT_EQ(run_zekdemo("--help").status, 0);
+    EXPECT_NE(run_zekdemo("--version").output.find("zekdemo "), std::string::npos);
+}
+
+TEST(Zekdemo, HeadlessRunWritesTheSetupScreenAsA720By400Png) {
+    const auto directory = std::filesystem::temp_directory_path() / "zek_host_test_frames";
+    std::filesystem::remove_all(directory);
+    const Ran ran = run_zekdemo("--headless --input 5:space --frames " + directory.string() +
+                                " --frame-list 1 --trace " + (directory / "t.jsonl").string());
+    EXPECT_NE(ran.output.find("\nPress spacebar to proceed...\n"), std::string::npos);
+    std::ifstream png(directory / "frame_000001.png", std::ios::binary);
+    ASSERT_TRUE(png.good());
+    std::array<unsigned char, 24> header{};
+    png.read(reinterpret_cast<char*>(header.data()), header.size());
+    EXPECT_EQ(header[1], 'P');
+    const auto be32 = [&](std::size_t at) {
+        return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3];
+    };
+    EXPECT_EQ(be32(16), 720);
+    EXPECT_EQ(be32(20), 400);
+    std::ifstream trace(directory / "t.jsonl");
+    std::stringstream text;
+    text << trace.rdbuf();
+    EXPECT_NE(text.str().find(R"({"frame":5,"event":"key","char":" "})"), std::string::npos);
+    EXPECT_NE(text.str().find(R"("event":"exit")"), std::string::npos);
+    std::filesystem::remove_all(directory);
+}
+
+}  // namespace

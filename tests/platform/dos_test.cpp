@@ -1,0 +1,117 @@
+// DOS: the teletype print and its copy on the host's console, the version, and files
+// of the data directory read into the program's memory.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+
+#include "platform/pc.hpp"
+#include "tests/support/test_host.hpp"
+
+namespace {
+
+using namespace platform;
+using testing_support::screen_rows;
+using testing_support::TestHost;
+
+class DosTest : public ::testing::Test {
+protected:
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() /
+        ("zek_dos_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    TestHost host;
+    std::unique_ptr<Machine> machine;
+    std::unique_ptr<MachineScope> scope;
+    std::array<std::uint8_t, 64> program_memory{};
+
+    void SetUp() override {
+        std::filesystem::remove_all(directory);
+        std::filesystem::create_directories(directory / "sub");
+        machine = std::make_unique<Machine>(Profile{}, &host, directory);
+        scope = std::make_unique<MachineScope>(*machine);
+        machine->attach_memory(0x1000, program_memory);
+    }
+    void TearDown() override {
+        scope.reset();
+        machine.reset();
+        std::filesystem::remove_all(directory);
+    }
+    void write_file(const std::filesystem::path& path, const std::string& bytes) {
+        std::ofstream(directory / path, std::ios::binary) << bytes;
+    }
+};
+
+TEST_F(DosTest, PrintStopsAtDollarAndLineFeedKeepsTheColumn) {
+    dos::print_string("AB\nC\r\nD$never");
+    const auto rows = screen_rows(*machine);
+    EXPECT_EQ(rows[0].substr(0, 3), "AB ");
+    EXPECT_EQ(rows[1].substr(0, 3), "  C");
+    EXPECT_EQ(rows[2].substr(0, 2), "D ");
+    machine->finish();
+    EXPECT_EQ(host.lines, (std::vector<std::string>{"AB", "C", "D"}));
+    EXPECT_EQ(machine->vga().cursor_location(), 2 * 80 + 1);
+}
+
+TEST_F(DosTest, PrintScrollsAtTheBottomOfTheScreen) {
+    for (int i = 0; i < 26; ++i) dos::print_string(std::string(1, static_cast<char>('a' + i)) + "\n\r$");
+    const auto rows = screen_rows(*machine);
+    EXPECT_EQ(rows[0][0], 'c');   // a and b scrolled off
+    EXPECT_EQ(rows[23][0], 'z');
+    EXPECT_EQ(rows[24][0], ' ');  // the cursor's fresh line
+    EXPECT_EQ(host.lines.size(), 26u);
+}
+
+TEST_F(DosTest, VersionIsReportedAndDosOneAnswersZero) {
+    EXPECT_EQ(dos::get_version().major, 6);
+    EXPECT_EQ(dos::get_version().minor, 22);
+    Machine old(parse_profile("default,dos=1.25"));
+    EXPECT_EQ(old.dos_get_version().major, 0);
+}
+
+TEST_F(DosTest, ReadsAFileOfTheDataDirectoryIntoProgramMemory) {
+    write_file("VELTOR00.ZEK", "hello");
+    const DosResult opened = dos::open_file(std::string_view("VELTOR00.ZEK\0", 13));
+    ASSERT_FALSE(opened.carry);
+    const DosResult read = dos::read_file(opened.ax, 16, Far{0x1000, 4});
+    ASSERT_FALSE(read.carry);
+    EXPECT_EQ(read.ax, 5);  // a shorter file fills only its own length
+    EXPECT_EQ(std::string(program_memory.begin() + 4, program_memory.begin() + 9), "hello");
+    EXPECT_EQ(program_memory[9], 0);
+    EXPECT_FALSE(dos::close_file(opened.ax).carry);
+    EXPECT_TRUE(dos::close_file(opened.ax).carry);
+}
+
+TEST_F(DosTest, NamesMatchWithoutRegardToCase) {
+    write_file("veltor01.zek", "x");
+    EXPECT_FALSE(dos::open_file("VELTOR01.ZEK").carry);
+}
+
+TEST_F(DosTest, OnlyPlainNamesInTheDataDirectoryOpen) {
+    write_file("sub/INNER.ZEK", "x");
+    std::ofstream(directory.parent_path() / "zek_dos_outside.zek") << "x";
+    struct Case {
+        const char* name;
+        std::uint16_t error;
+    };
+    for (const Case c : {Case{"MISSING.ZEK", 2}, Case{"sub/INNER.ZEK", 3}, Case{"sub\\INNER.ZEK", 3},
+                         Case{"../zek_dos_outside.zek", 3}, Case{"C:INNER.ZEK", 3}, Case{"..", 2},
+                         Case{"SUB", 2}, Case{"", 2}, Case{"TOOLONGNAME.ZEK", 2}}) {
+        const DosResult result = dos::open_file(c.name);
+        EXPECT_TRUE(result.carry) << c.name;
+        EXPECT_EQ(result.ax, c.error) << c.name;
+    }
+    std::filesystem::remove(directory.parent_path() / "zek_dos_outside.zek");
+}
+
+TEST_F(DosTest, TerminateEndsTheProgramWithItsStatus) {
+    try {
+        dos::terminate(7);
+        FAIL() << "terminate returned";
+    } catch (const ProgramEnded& ended) {
+        EXPECT_EQ(ended.status, 7);
+    }
+    ASSERT_EQ(host.events_of(TraceEvent::Kind::exit).size(), 1u);
+    EXPECT_EQ(host.events_of(TraceEvent::Kind::exit)[0].value, 7);
+}
+
+}  // namespace

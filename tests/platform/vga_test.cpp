@@ -1,0 +1,251 @@
+// The VGA model: how processor writes reach the planes, and how the display is
+// composed from memory, registers and DAC.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "platform/pc.hpp"
+#include "tests/support/test_host.hpp"
+
+namespace {
+
+using namespace platform;
+using testing_support::TestHost;
+
+class VgaTest : public ::testing::Test {
+protected:
+    TestHost host;
+    Machine machine{Profile{}, &host};
+    MachineScope scope{machine};
+
+    void write_register(std::uint16_t index_port, std::uint8_t index, std::uint8_t value) {
+        io::out(index_port, index);
+        io::out(static_cast<std::uint16_t>(index_port + 1), value);
+    }
+    // Mode 13h reprogrammed to four sequential planes and byte addressing.
+    void unchained_320x200() {
+        video_bios::set_mode(0x13);
+        write_register(vga_port::sequencer_index, vga_reg::seq_memory_mode, 0x06);
+        write_register(vga_port::graphics_index, vga_reg::gc_graphics_mode, 0x40);
+        write_register(vga_port::graphics_index, vga_reg::gc_miscellaneous, 0x05);
+        write_register(vga_port::crtc_index, vga_reg::crtc_underline_location, 0x00);
+        write_register(vga_port::crtc_index, vga_reg::crtc_mode_control, 0xE3);
+    }
+    void map_mask(std::uint8_t mask) { write_register(vga_port::sequencer_index, vga_reg::seq_map_mask, mask); }
+    void start_address(std::uint16_t start) {
+        write_register(vga_port::crtc_index, vga_reg::crtc_start_address_high, static_cast<std::uint8_t>(start >> 8));
+        write_register(vga_port::crtc_index, vga_reg::crtc_start_address_low, static_cast<std::uint8_t>(start & 0xFF));
+    }
+    // Composes the next frame and returns it.
+    const FrameImage& next_frame() {
+        const std::uint64_t next = machine.frame() + 1;
+        host.frames_wanted.insert(next);
+        machine.advance_to(frame_start(next));
+        return host.frames.at(next);
+    }
+    static std::array<std::uint8_t, 3> rgb(const FrameImage& image, int x, int y) {
+        const auto* p = image.pixel(x, y);
+        return {p[0], p[1], p[2]};
+    }
+    std::array<std::uint8_t, 3> dac_rgb(std::uint8_t index) const {
+        const auto levels = machine.vga().dac(index);
+        return {Vga::expand_level(levels[0]), Vga::expand_level(levels[1]), Vga::expand_level(levels[2])};
+    }
+};
+
+TEST_F(VgaTest, UnchainedWritesGoToEveryPlaneInTheMapMask) {
+    unchained_320x200();
+    map_mask(0x05);
+    memory::poke8(0xA000, 1000, 0x5A);
+    EXPECT_EQ(machine.vga().plane(0)[1000], 0x5A);
+    EXPECT_EQ(machine.vga().plane(1)[1000], 0x00);
+    EXPECT_EQ(machine.vga().plane(2)[1000], 0x5A);
+    EXPECT_EQ(machine.vga().plane(3)[1000], 0x00);
+    map_mask(0x08);
+    memory::poke8(0xA3E8, 5, 0x77);  // page 1's segment: video offset 16,005
+    EXPECT_EQ(machine.vga().plane(3)[16'005], 0x77);
+    EXPECT_EQ(machine.vga().plane(2)[16'005], 0x00);
+}
+
+TEST_F(VgaTest, ThirtyTwoBitStoreWritesFourConsecutiveOffsetsOfEachPlane) {
+    unchained_320x200();
+    map_mask(0x0F);
+    memory::poke32(0xA000, 100, 0x44332211);
+    for (int p = 0; p < 4; ++p) {
+        EXPECT_EQ(machine.vga().plane(p)[100], 0x11);
+        EXPECT_EQ(machine.vga().plane(p)[101], 0x22);
+        EXPECT_EQ(machine.vga().plane(p)[102], 0x33);
+        EXPECT_EQ(machine.vga().plane(p)[103], 0x44);
+        EXPECT_EQ(machine.vga().plane(p)[104], 0x00);
+    }
+}
+
+TEST_F(VgaTest, ChainFourPutsEachPixelInPlaneOfItsLowAddressBits) {
+    video_bios::set_mode(0x13);
+    // pixel (5, 1) of the linear mode 13h screen
+    memory::poke8(0xA000, 325, 9);
+    EXPECT_EQ(machine.vga().plane(1)[324], 9);
+    EXPECT_EQ(machine.vga().plane(1)[325], 0);
+    const FrameImage& image = next_frame();
+    ASSERT_EQ(image.width, 320);
+    ASSERT_EQ(image.height, 200);
+    EXPECT_EQ(rgb(image, 5, 1), dac_rgb(9));
+    EXPECT_EQ(rgb(image, 4, 1), dac_rgb(0));
+}
+
+TEST_F(VgaTest, UnchainedDisplayReadsPlaneXMod4AtStartPlusLineTimes80) {
+    unchained_320x200();
+    map_mask(0x02);                    // plane 1: x & 3 == 1
+    memory::poke8(0xA000, 81, 12);     // pixel (5, 1)
+    map_mask(0x08);
+    memory::poke8(0xA000, 15'999, 14); // pixel (319, 199)
+    const FrameImage& image = next_frame();
+    EXPECT_EQ(rgb(image, 5, 1), dac_rgb(12));
+    EXPECT_EQ(rgb(image, 319, 199), dac_rgb(14));
+    EXPECT_EQ(rgb(image, 4, 1), dac_rgb(0));
+}
+
+TEST_F(VgaTest, StartAddressWrapsAtSixtyFourKilobytes) {
+    unchained_320x200();
+    map_mask(0x01);
+    memory::poke8(0xA000, 65'376, 3);  // first byte of the last 160: top line
+    memory::poke8(0xA000, 0, 4);       // first byte of page 0: line 2
+    start_address(0xFF60);
+    const FrameImage& image = next_frame();
+    EXPECT_EQ(rgb(image, 0, 0), dac_rgb(3));
+    EXPECT_EQ(rgb(image, 0, 2), dac_rgb(4));
+}
+
+TEST_F(VgaTest, StartAddressTakesEffectAtTheNextRetrace) {
+    unchained_320x200();
+    map_mask(0x01);
+    memory::poke8(0xA000, 16'000, 5);  // pixel (0, 0) of page 1
+    const FrameImage& shown = next_frame();
+    const std::uint64_t shown_number = machine.frame();
+    machine.advance_to(machine.now() + kUnitsPerFrame / 2);  // mid-frame
+    start_address(16'000);
+    EXPECT_EQ(machine.frame(), shown_number);
+    EXPECT_EQ(rgb(shown, 0, 0), dac_rgb(0));  // the frame on display keeps its start
+    EXPECT_EQ(rgb(next_frame(), 0, 0), dac_rgb(5));
+}
+
+TEST_F(VgaTest, MaximumScanLineChoosesLineDoublingOrFourHundredLines) {
+    unchained_320x200();
+    map_mask(0x01);
+    memory::poke8(0xA000, 80, 7);  // second row
+    EXPECT_EQ(next_frame().height, 200);
+    EXPECT_EQ(rgb(host.frames.rbegin()->second, 0, 1), dac_rgb(7));
+    io::out(vga_port::crtc_index, vga_reg::crtc_maximum_scan_line);
+    io::out(vga_port::crtc_data, static_cast<std::uint8_t>(io::in(vga_port::crtc_data) & 0x70));
+    const FrameImage& image = next_frame();
+    EXPECT_EQ(image.width, 320);
+    EXPECT_EQ(image.height, 400);
+    EXPECT_EQ(rgb(image, 0, 1), dac_rgb(7));
+}
+
+TEST_F(VgaTest, LineCompareRestartsTheDisplayAtAddressZero) {
+    unchained_320x200();
+    map_mask(0x01);
+    memory::poke8(0xA000, 16'000, 6);  // page 1, line 0
+    memory::poke8(0xA000, 0, 2);       // page 0, line 0
+    start_address(16'000);
+    // split after scan line 199: screen line 100 onward shows page 0
+    write_register(vga_port::crtc_index, vga_reg::crtc_line_compare, 199);
+    write_register(vga_port::crtc_index, vga_reg::crtc_overflow, 0x0F);  // bit 4 (line compare bit 8) clear
+    write_register(vga_port::crtc_index, vga_reg::crtc_maximum_scan_line, 0x01);  // bit 6 (bit 9) clear
+    const FrameImage& image = next_frame();
+    EXPECT_EQ(rgb(image, 0, 0), dac_rgb(6));
+    EXPECT_EQ(rgb(image, 0, 100), dac_rgb(2));
+}
+
+TEST_F(VgaTest, DacLevelsExpandToEightBits) {
+    EXPECT_EQ(Vga::expand_level(0), 0);
+    EXPECT_EQ(Vga::expand_level(1), 4);
+    EXPECT_EQ(Vga::expand_level(32), 130);
+    EXPECT_EQ(Vga::expand_level(63), 255);
+    EXPECT_EQ(Vga::expand_level(0x40 | 63), 255);  // only the low 6 bits count
+}
+
+TEST_F(VgaTest, ModeSetsLoadTheStandardPalettes) {
+    video_bios::set_mode(0x13);
+    EXPECT_EQ(machine.vga().dac(1), (std::array<std::uint8_t, 3>{0, 0, 42}));
+    EXPECT_EQ(machine.vga().dac(7), (std::array<std::uint8_t, 3>{42, 42, 42}));
+    EXPECT_EQ(machine.vga().dac(9), (std::array<std::uint8_t, 3>{21, 21, 63}));
+    EXPECT_EQ(machine.vga().dac(31), (std::array<std::uint8_t, 3>{63, 63, 63}));
+    EXPECT_EQ(machine.vga().dac(32), (std::array<std::uint8_t, 3>{0, 0, 63}));
+    EXPECT_EQ(machine.vga().dac(40), (std::array<std::uint8_t, 3>{63, 0, 0}));
+    EXPECT_EQ(machine.vga().dac(248), (std::array<std::uint8_t, 3>{0, 0, 0}));
+    video_bios::set_mode(0x03);
+    EXPECT_EQ(machine.vga().dac(0x21), (std::array<std::uint8_t, 3>{21, 0, 42}));
+    EXPECT_EQ(machine.vga().dac(0x0D), (std::array<std::uint8_t, 3>{42, 0, 63}));
+    EXPECT_EQ(machine.vga().dac(0x14), (std::array<std::uint8_t, 3>{42, 21, 0}));  // brown
+}
+
+TEST_F(VgaTest, ModeTwelveClearsAllPlanesAndModeThirteenWhatItShows) {
+    machine.vga().plane(2)[1] = 0xAA;
+    machine.vga().plane(2)[4] = 0xAA;
+    video_bios::set_mode(0x13);
+    EXPECT_EQ(machine.vga().plane(2)[4], 0);     // shown by mode 13h
+    EXPECT_EQ(machine.vga().plane(2)[1], 0xAA);  // not part of its chained view
+    video_bios::set_mode(0x12);
+    EXPECT_EQ(machine.vga().plane(2)[1], 0);
+}
+
+class TextModeTest : public VgaTest {
+protected:
+    void put(int column, int row, std::uint8_t character, std::uint8_t attribute) {
+        const auto offset = static_cast<std::uint16_t>((row * 80 + column) * 2);
+        memory::poke8(0xB800, offset, character);
+        memory::poke8(0xB800, static_cast<std::uint16_t>(offset + 1), attribute);
+    }
+    std::array<std::uint8_t, 3> text_colour(std::uint8_t colour) const {
+        return dac_rgb(machine.vga().attribute(colour));
+    }
+};
+
+TEST_F(TextModeTest, LowerHalfBlockShowsBackgroundAboveAndForegroundBelow) {
+    video_bios::set_mode(0x03);
+    put(3, 2, 220, 0x1E);  // yellow on blue
+    const FrameImage& image = next_frame();
+    ASSERT_EQ(image.width, 720);
+    ASSERT_EQ(image.height, 400);
+    const int x = 3 * 9 + 4;
+    EXPECT_EQ(rgb(image, x, 2 * 16 + 1), text_colour(1));
+    EXPECT_EQ(rgb(image, x, 2 * 16 + 14), text_colour(14));
+}
+
+TEST_F(TextModeTest, AttributeBitSevenBlinksTheForeground) {
+    video_bios::set_mode(0x03);
+    put(0, 5, 219, 0x9C);  // full block, blinking light red on blue
+    // frames 0-15 show the character, 16-31 hide it
+    host.frames_wanted = {20, 40};
+    machine.advance_to(frame_start(40));
+    EXPECT_EQ(rgb(host.frames.at(20), 4, 5 * 16 + 8), text_colour(1));
+    EXPECT_EQ(rgb(host.frames.at(40), 4, 5 * 16 + 8), text_colour(12));
+}
+
+TEST_F(TextModeTest, NinthColumnRepeatsOnlyForLineDrawingCharacters) {
+    video_bios::set_mode(0x03);
+    put(0, 0, 0xC4, 0x07);  // horizontal line: runs through the ninth dot
+    put(1, 0, 0xDB, 0x07);  // full block, 0xDB: also in 0xC0-0xDF
+    put(2, 0, 0xB0, 0x07);  // light shade: outside, ninth dot is background
+    const FrameImage& image = next_frame();
+    int line_row = -1;
+    for (int y = 0; y < 16 && line_row < 0; ++y) {
+        if (rgb(image, 0, y) == text_colour(7)) line_row = y;
+    }
+    ASSERT_GE(line_row, 0);
+    EXPECT_EQ(rgb(image, 8, line_row), text_colour(7));
+    EXPECT_EQ(rgb(image, 9 + 8, 8), text_colour(7));
+    for (int y = 0; y < 16; ++y) EXPECT_EQ(rgb(image, 18 + 8, y), text_colour(0));
+}
+
+TEST_F(TextModeTest, PaletteRegisterChangesTheColourOfAnAttribute) {
+    video_bios::set_mode(0x03);
+    put(0, 0, 219, 0x01);
+    video_bios::set_palette_register(1, 0x21);
+    const FrameImage& image = next_frame();
+    EXPECT_EQ(rgb(image, 2, 2), (std::array<std::uint8_t, 3>{Vga::expand_level(21), 0, Vga::expand_level(42)}));
+}
+
+}  // namespace
