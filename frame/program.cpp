@@ -2,27 +2,32 @@
 
 #include "frame/script.hpp"
 #include "frame/setup.hpp"
-#include "platform/pc.hpp"
+#include "scenes/dot_trail.hpp"
+#include "scenes/picture_zoom.hpp"
+#include "scenes/starfield.hpp"
 #include "sound/sample_player.hpp"
+#include "store/data_files.hpp"
 #include "store/ems_store.hpp"
+#include "store/program_memory.hpp"
+#include "video/palette.hpp"
+#include "video/planar_screen.hpp"
 
 namespace frame {
-
-namespace {
 
 // The program image: initialised data at its start values, buffers zero, and the
 // blocks of memory that DOS reads and BIOS tables reach placed at their segments.
 void load_program_image() {
     setup = SetupState{};
     store::ems_store = store::EmsStoreState{};
+    store::loader = store::LoaderState{};
     sound::reset_sample_player();
-    for (int i = 0; i < sound::kSampleBuffers; ++i) {
-        platform::pc().attach_memory(sound::sample_buffer_segment(i),
-                                     sound::sample_buffer[static_cast<std::size_t>(i)]);
-    }
+    video::screen = video::ScreenState{};
+    video::palettes = video::PaletteState{};
+    scenes::starfield = scenes::StarfieldState{};
+    scenes::picture_zoom = scenes::PictureZoomState{};
+    scenes::dot_trail = scenes::DotTrailState{};
+    store::attach_program_memory();
 }
-
-}  // namespace
 
 void run_program() {
     load_program_image();

@@ -3,8 +3,12 @@
 
 namespace frame {
 
-// Puts every variable of the program at its initial value and its memory where the
-// loader places it, then runs the demo script. Ends by throwing platform::ProgramEnded.
+// Every variable of the program at its initial value, and its memory placed where the
+// DOS loader puts it on the current machine.
+void load_program_image();
+
+// Loads the program image and runs the demo script. Ends by throwing
+// platform::ProgramEnded.
 [[noreturn]] void run_program();
 
 }  // namespace frame

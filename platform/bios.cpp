@@ -52,6 +52,7 @@ void Machine::bios_set_palette_register(std::uint8_t reg, std::uint8_t value) {
 }
 
 void Machine::bios_set_dac_block(std::uint8_t first, std::uint16_t count, Far table) {
+    ++dac_block_calls_;
     for (std::uint16_t i = 0; i < count; ++i) {
         std::array<std::uint8_t, 3> levels{};
         for (std::uint16_t c = 0; c < 3; ++c) {
@@ -74,6 +75,7 @@ void Machine::bios_set_dac_block(std::uint8_t first, std::uint16_t count, Far ta
 
 void Machine::bios_set_dac_block(std::uint8_t first, std::uint16_t count,
                                  std::span<const std::uint8_t> table) {
+    ++dac_block_calls_;
     for (std::uint16_t i = 0; i < count && i * 3u + 2 < table.size(); ++i) {
         vga_.set_dac(static_cast<std::uint8_t>(first + i), table[i * 3u], table[i * 3u + 1],
                      table[i * 3u + 2]);

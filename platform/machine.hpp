@@ -140,6 +140,7 @@ public:
     std::uint32_t bios_tick_count() const { return bios_tick_count_; }
     std::uint8_t converter_level() const { return converter_level_; }
     std::uint64_t frames_composed() const { return frames_composed_; }
+    std::uint64_t dac_block_calls() const { return dac_block_calls_; }
 
     // Input as the host delivers it.
     bool press_key(Keystroke key);  // false when the BIOS buffer is full
@@ -216,6 +217,7 @@ private:
     std::uint16_t latched_start_address_ = 0;
     FrameImage image_;
     std::uint64_t frames_composed_ = 0;
+    std::uint64_t dac_block_calls_ = 0;
 
     std::uint32_t flags_ = 0x0002 | kInterruptFlag;
     bool in_interrupt_ = false;

@@ -1,5 +1,7 @@
 #include "sound/sample_player.hpp"
 
+#include "store/program_memory.hpp"
+
 namespace sound {
 
 using namespace platform;
@@ -15,7 +17,6 @@ constexpr std::uint16_t kTimerCounter0Port = 0x40;
 constexpr std::uint8_t kCounter0Mode3LowHigh = 0x36;
 constexpr std::uint16_t kInterruptControllerPort = 0x20;
 constexpr std::uint8_t kEndOfInterrupt = 0x20;
-constexpr std::uint16_t kFirstBufferSegment = 0x2000;
 
 struct PlayerState {
     Far saved_timer_vector{};
@@ -43,7 +44,7 @@ void SampleChannelRecord::reset() {
 }
 
 std::uint16_t sample_buffer_segment(int index) {
-    return static_cast<std::uint16_t>(kFirstBufferSegment + 0x1000 * index);
+    return static_cast<std::uint16_t>(store::kFirstSampleBufferSegment + 0x1000 * index);
 }
 
 void reset_sample_player() {

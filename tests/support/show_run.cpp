@@ -15,6 +15,9 @@ void run_show(ShowRun& run, const ShowRunOptions& options) {
     run.screen = screen_rows(machine);
     run.end_frame = machine.frame();
     run.end_time = machine.now();
+    run.ems_handles_in_use = machine.ems().handles_in_use();
+    run.timer_divisor = machine.timer_divisor();
+    run.timer_vector = machine.vector(8);
 }
 
 std::vector<std::string> trimmed(const std::vector<std::string>& rows) {

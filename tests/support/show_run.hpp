@@ -16,6 +16,9 @@ struct ShowRun {
     std::vector<std::string> screen;  // the text screen when the program ended
     std::uint64_t end_frame = 0;
     platform::Time end_time = 0;
+    std::size_t ems_handles_in_use = 0;
+    std::uint16_t timer_divisor = 0;
+    platform::Far timer_vector;
 };
 
 struct ShowRunOptions {

@@ -1,0 +1,7 @@
+#include "scenes/picture_zoom.hpp"
+
+namespace scenes {
+
+PictureZoomState picture_zoom;
+
+}  // namespace scenes

@@ -1,0 +1,7 @@
+#include "scenes/starfield.hpp"
+
+namespace scenes {
+
+StarfieldState starfield;
+
+}  // namespace scenes

@@ -1,0 +1,94 @@
+#include "store/data_files.hpp"
+
+#include <initializer_list>
+#include <string>
+
+#include "platform/pc.hpp"
+#include "sound/sample_player.hpp"
+#include "store/ems_store.hpp"
+#include "store/program_memory.hpp"
+
+namespace store {
+
+using namespace platform;
+
+LoaderState loader;
+
+namespace {
+
+constexpr std::size_t kFileCodeAt = 6;
+constexpr std::uint8_t kFailureStatus = 1;
+
+// A data file that is not there: nothing is read in its place. The show cannot go on
+// without it, so it gives back what it holds, in the exit path's order (mode, sound,
+// EMS), and says which file it missed.
+[[noreturn]] void data_file_missing() {
+    video_bios::set_mode(0x03);
+    if (sound::sampler_running()) sound::stop_sampler();
+    ems_release();
+    const std::string name(loader.data_file_name.data(), 12);
+    dos::print_string("Hmm, " + name + " is missing, put it beside the demo...\n\r$");
+    dos::terminate(kFailureStatus);
+}
+
+void load(std::string_view file_code, std::uint16_t segment, std::uint16_t offset, std::uint16_t length) {
+    loader.load_segment = segment;
+    loader.load_offset = offset;
+    loader.load_length = length;
+    load_data_file(file_code);
+}
+
+// Maps the given logical pages into physical pages 0, 1, 2, ... in that order.
+void map_pages(std::initializer_list<std::uint16_t> logical_pages) {
+    std::uint8_t physical = 0;
+    for (const std::uint16_t logical : logical_pages) map_ems_page(logical, physical++);
+}
+
+}  // namespace
+
+void load_data_file(std::string_view file_code) {
+    loader.data_file_name[kFileCodeAt] = file_code[0];
+    loader.data_file_name[kFileCodeAt + 1] = file_code[1];
+    const DosResult opened = dos::open_file({loader.data_file_name.data(), loader.data_file_name.size()});
+    if (opened.carry) data_file_missing();
+    dos::read_file(opened.ax, loader.load_length, Far{loader.load_segment, loader.load_offset});
+    dos::close_file(opened.ax);
+}
+
+void run_load_sequence() {
+    const std::uint16_t frame = ems_store.page_frame_segment;
+    const auto buffer = [](int i) { return sound::sample_buffer_segment(i); };
+
+    load("00", kStarTableSegment, 0, 1'200);        // star_x, star_y, star_z
+    map_pages({0, 1, 2, 3});
+    load("01", frame, 0, 65'340);                   // the zooming animation
+    load("02", kWorkingPaletteSegment, 0, 768);     // palette of scenes A to C
+    map_pages({4, 5, 6, 7});
+    load("03", frame, 0, 64'000);                   // first picture
+    map_pages({8, 9});
+    load("04", frame, 0, 31'680);                   // the wave scroller's font
+    load("05", kCellPictureSegment, 0, 4'000);      // the cell picture
+    load("06", kTrailShapeSegment, 0, 500);         // the dot trail's shape
+    map_pages({10});
+    load("07", frame, 0, 1'260);                    // the dot path
+    load("08", kTargetPaletteSegment, 0, 768);      // palette of the second picture
+    map_pages({11, 12, 13, 14});
+    load("09", frame, 0, 64'000);                   // second picture
+    map_pages({15, 16, 17, 18});
+    load("10", frame, 0, 11'280);                   // the intro panels' font
+    map_pages({19, 20, 21, 22});
+    load("11", frame, 0, 11'024);                   // the end scroller's font
+    map_pages({23, 24, 25, 26});
+    load("12", frame, 0, 64'000);                   // third picture
+    map_pages({27, 28, 29, 30});
+    load("13", frame, 0, 5'632);                    // the ball font
+    load("14", frame, 6'000, 25'856);               // the ball offsets
+    load("S0", buffer(0), 0, 51'383);
+    load("S1", buffer(1), 0, 65'535);
+    load("S2", buffer(2), 0, 36'070);
+    load("S3", buffer(3), 0, 42'040);
+    load("S4", buffer(2), 40'000, 18'463);          // after S2, zeros between
+    load("S5", buffer(4), 0, 31'044);
+}
+
+}  // namespace store

@@ -1,0 +1,37 @@
+#include "store/program_memory.hpp"
+
+#include <span>
+
+#include "platform/pc.hpp"
+#include "scenes/dot_trail.hpp"
+#include "scenes/picture_zoom.hpp"
+#include "scenes/starfield.hpp"
+#include "sound/sample_player.hpp"
+#include "video/palette.hpp"
+
+namespace store {
+
+namespace {
+
+template <typename Object>
+std::span<std::uint8_t> bytes_of(Object& object, std::size_t size) {
+    // The tables are arrays of bytes and little-endian 16-bit words, read from the
+    // files as raw bytes.
+    return {reinterpret_cast<std::uint8_t*>(&object), size};
+}
+
+}  // namespace
+
+void attach_program_memory() {
+    auto& pc = platform::pc();
+    pc.attach_memory(kStarTableSegment, bytes_of(scenes::starfield, scenes::kStarTableBytes));
+    pc.attach_memory(kWorkingPaletteSegment, video::palettes.working_palette);
+    pc.attach_memory(kTargetPaletteSegment, video::palettes.target_palette);
+    pc.attach_memory(kTrailShapeSegment, bytes_of(scenes::dot_trail, scenes::kTrailShapeBytes));
+    pc.attach_memory(kCellPictureSegment, scenes::picture_zoom.cell_picture);
+    for (int i = 0; i < sound::kSampleBuffers; ++i) {
+        pc.attach_memory(sound::sample_buffer_segment(i), sound::sample_buffer[static_cast<std::size_t>(i)]);
+    }
+}
+
+}  // namespace store

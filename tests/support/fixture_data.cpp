@@ -1,0 +1,44 @@
+#include "tests/support/fixture_data.hpp"
+
+#include <fstream>
+#include <unistd.h>
+
+namespace testing_support {
+
+const std::vector<DataFile>& data_files() {
+    static const std::vector<DataFile> files = {
+        {"00", 1'200},  {"01", 65'340}, {"02", 768},    {"03", 64'000}, {"04", 31'680}, {"05", 4'000},
+        {"06", 500},    {"07", 1'260},  {"08", 768},    {"09", 64'000}, {"10", 11'280}, {"11", 11'024},
+        {"12", 64'000}, {"13", 5'632},  {"14", 25'856}, {"S0", 51'383}, {"S1", 65'535}, {"S2", 36'070},
+        {"S3", 42'040}, {"S4", 18'463}, {"S5", 31'044},
+    };
+    return files;
+}
+
+std::uint8_t fixture_byte(const std::string& code, std::size_t index) {
+    const unsigned seed = static_cast<unsigned>(code[0]) * 7u + static_cast<unsigned>(code[1]) * 13u;
+    // Never zero, so that a loaded byte is told from untouched memory.
+    return static_cast<std::uint8_t>(1 + (seed + index * 5u + (index >> 8) * 3u) % 255u);
+}
+
+void write_fixture_data(const std::filesystem::path& directory, const std::string& missing, std::size_t extra) {
+    std::filesystem::create_directories(directory);
+    for (const auto& file : data_files()) {
+        if (file.code == missing) continue;
+        std::ofstream out(directory / ("VELTOR" + file.code + ".ZEK"), std::ios::binary);
+        for (std::size_t i = 0; i < file.length + extra; ++i) out.put(static_cast<char>(fixture_byte(file.code, i)));
+    }
+}
+
+TemporaryDirectory::TemporaryDirectory(const std::string& name)
+    : path_(std::filesystem::temp_directory_path() / ("zek_" + name + "_" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace testing_support
