@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
 # Builds zekdemo, writes the free data set into ./data when it is missing, and runs
 # the show: in a window with sound when there is a display, otherwise headless,
-# rendering it into ./out. Extra arguments go to zekdemo.
+# rendering it into ./out as a video. Extra arguments go to zekdemo.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
-zek_install_packages
+zek_install_packages ffmpeg
 zek_build build -DZEK_BUILD_TESTS=OFF
 
-if [ -x build/tools/zekdata/zekdata ] && ! ls data/VELTORS5.ZEK >/dev/null 2>&1; then
-    echo "Writing the data files into ./data"
-    build/tools/zekdata/zekdata data
+# The free data set fills in whatever of the 21 files ./data lacks; files of your own
+# stay as they are.
+names=(VELTOR0{0..9}.ZEK VELTOR1{0..4}.ZEK VELTORS{0..5}.ZEK)
+missing=()
+for name in "${names[@]}"; do [ -f "data/$name" ] || missing+=("$name"); done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Writing the free data set's ${#missing[@]} missing file(s) into ./data"
+    generated=$(mktemp -d)
+    build/tools/zekdata/zekdata "$generated" >/dev/null
+    mkdir -p data
+    for name in "${missing[@]}"; do cp "$generated/$name" "data/$name"; done
+    rm -rf "$generated"
 fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
@@ -21,7 +30,8 @@ fi
 echo "No display: running the show headless and rendering it into ./out"
 mkdir -p out
 status=0
-build/host/zekdemo --headless --data data --frames out/frames --wav out/zekdemo.wav \
+build/host/zekdemo --headless --data data --video out/zekdemo.mp4 --wav out/zekdemo.wav \
     --trace out/trace.jsonl "$@" || status=$?
-echo "Frames in out/frames, sound in out/zekdemo.wav, events in out/trace.jsonl"
+echo "The show with its sound: out/zekdemo.mp4; the sound alone: out/zekdemo.wav;"
+echo "its events: out/trace.jsonl. Add --frames DIR for every frame as PNG."
 exit "$status"

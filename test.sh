@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
-zek_install_packages
+zek_install_packages ffmpeg
 zek_build build
 (cd build && ctest --output-on-failure -j "$(nproc)")
 

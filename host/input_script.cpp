@@ -43,7 +43,10 @@ std::optional<platform::Keystroke> keystroke_named(std::string_view name) {
         if (named.name == name) return named.key;
     }
     if (name.size() != 1) return std::nullopt;
-    const char c = name[0];
+    return keystroke_for_character(name[0]);
+}
+
+std::optional<platform::Keystroke> keystroke_for_character(char c) {
     if (c >= 'a' && c <= 'z') return platform::Keystroke{kLetterScan[static_cast<std::size_t>(c - 'a')], static_cast<std::uint8_t>(c)};
     if (c >= 'A' && c <= 'Z') return platform::Keystroke{kLetterScan[static_cast<std::size_t>(c - 'A')], static_cast<std::uint8_t>(c)};
     if (c >= '1' && c <= '9') return platform::Keystroke{static_cast<std::uint8_t>(0x02 + (c - '1')), static_cast<std::uint8_t>(c)};

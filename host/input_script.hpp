@@ -24,4 +24,7 @@ std::vector<InputEvent> parse_input_script(std::string_view text);
 // reports it with Num Lock on.
 std::optional<platform::Keystroke> keystroke_named(std::string_view name);
 
+// The keystroke of a letter (either case) or digit key on a US keyboard.
+std::optional<platform::Keystroke> keystroke_for_character(char character);
+
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/input_script.hpp"
 #include "host/run.hpp"
 #include "platform/clock.hpp"
 #include "platform/machine.hpp"
@@ -26,8 +27,6 @@ std::optional<platform::Keystroke> keystroke_for(const SDL_Keysym& key) {
     const auto plain = [](std::uint8_t scan, char character) {
         return platform::Keystroke{scan, static_cast<std::uint8_t>(character)};
     };
-    const std::uint8_t scan = static_cast<std::uint8_t>(key.scancode);
-    (void)scan;
     switch (key.scancode) {
     case SDL_SCANCODE_SPACE: return plain(0x39, ' ');
     case SDL_SCANCODE_END: return plain(0x4F, 0);
@@ -47,16 +46,11 @@ std::optional<platform::Keystroke> keystroke_for(const SDL_Keysym& key) {
         return plain(static_cast<std::uint8_t>(0x3B + (key.scancode - SDL_SCANCODE_F1)), 0);
     }
     if (key.sym >= SDLK_a && key.sym <= SDLK_z) {
-        static constexpr std::uint8_t kLetterScan[26] = {
-            0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-            0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-        const int index = key.sym - SDLK_a;
         const bool caps = (key.mod & KMOD_CAPS) != 0;
-        return plain(kLetterScan[index], static_cast<char>((shift != caps ? 'A' : 'a') + index));
+        return keystroke_for_character(static_cast<char>((shift != caps ? 'A' : 'a') + (key.sym - SDLK_a)));
     }
     if (key.sym >= SDLK_0 && key.sym <= SDLK_9 && !shift) {
-        const int digit = key.sym - SDLK_0;
-        return plain(static_cast<std::uint8_t>(digit == 0 ? 0x0B : 0x01 + digit), static_cast<char>('0' + digit));
+        return keystroke_for_character(static_cast<char>('0' + (key.sym - SDLK_0)));
     }
     return std::nullopt;
 }

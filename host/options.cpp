@@ -34,6 +34,8 @@ Options parse_options(int argc, const char* const* argv) {
             options.wav_file = value();
         } else if (arg == "--trace") {
             options.trace_file = value();
+        } else if (arg == "--video") {
+            options.video_file = value();
         } else if (arg == "--input") {
             options.input_script = value();
             parse_input_script(*options.input_script);
@@ -69,6 +71,8 @@ std::string usage_text() {
                "  --frame-list LIST   only these frames, e.g. 0,100-200,5000\n"
                "  --wav FILE          the printer-port converter's output, 8-bit 11,364 Hz\n"
                "  --trace FILE        events as JSON Lines (modes, keys, scenes, cues, exit)\n"
+               "  --video FILE        frames and sound as a video (640x480, 70.086 frames a\n"
+               "                      second), encoded by ffmpeg\n"
                "  --input SCRIPT      headless input, FRAME:EVENT,... with EVENT a key (c, C,\n"
                "                      space, end, kp-end, esc, enter, up, down, left, right,\n"
                "                      f1, a letter or digit) or mouse=MASK (buttons held from\n"

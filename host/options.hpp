@@ -18,6 +18,7 @@ struct Options {
     std::string frame_list;  // empty: every frame
     std::optional<std::filesystem::path> wav_file;
     std::optional<std::filesystem::path> trace_file;
+    std::optional<std::filesystem::path> video_file;
     std::optional<std::string> input_script;
     platform::Profile profile;
     bool help = false;

@@ -5,37 +5,12 @@
 #include <stdexcept>
 
 #include "host/png_file.hpp"
+#include "host/wav_file.hpp"
 #include "platform/clock.hpp"
 
 namespace host {
 
 namespace {
-
-void put_u16(std::ofstream& out, std::uint32_t value) {
-    const std::array<char, 2> bytes = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
-    out.write(bytes.data(), 2);
-}
-
-void put_u32(std::ofstream& out, std::uint32_t value) {
-    put_u16(out, value & 0xFFFF);
-    put_u16(out, value >> 16);
-}
-
-// A RIFF WAVE header for unsigned 8-bit mono at the converter's recording rate.
-void write_wav_header(std::ofstream& out, std::uint32_t samples) {
-    out.write("RIFF", 4);
-    put_u32(out, 36 + samples + samples % 2);  // with the pad byte of an odd data chunk
-    out.write("WAVEfmt ", 8);
-    put_u32(out, 16);
-    put_u16(out, 1);  // PCM
-    put_u16(out, 1);  // mono
-    put_u32(out, static_cast<std::uint32_t>(platform::kAudioRateHz));
-    put_u32(out, static_cast<std::uint32_t>(platform::kAudioRateHz));  // bytes a second
-    put_u16(out, 1);  // block align
-    put_u16(out, 8);  // bits per sample
-    out.write("data", 4);
-    put_u32(out, samples);
-}
 
 std::string json_string(char c) {
     const auto code = static_cast<unsigned char>(c);
@@ -66,7 +41,9 @@ std::string trace_json(const platform::TraceEvent& event) {
 }
 
 Recorder::Recorder(const Options& options)
-    : frames_directory_(options.frames_directory), frame_list_(options.frame_list.empty() ? std::vector<FrameRange>{} : parse_frame_list(options.frame_list)) {
+    : frames_directory_(options.frames_directory),
+      frame_list_(options.frame_list.empty() ? std::vector<FrameRange>{} : parse_frame_list(options.frame_list)) {
+    if (options.video_file) video_ = std::make_unique<VideoEncoder>(*options.video_file);
     if (frames_directory_) {
         std::error_code error;
         std::filesystem::create_directories(*frames_directory_, error);
@@ -88,11 +65,12 @@ Recorder::Recorder(const Options& options)
 Recorder::~Recorder() = default;
 
 bool Recorder::wants_frame(std::uint64_t frame) const {
-    return frames_directory_ && frame_listed(frame_list_, frame);
+    return video_ || (frames_directory_ && frame_listed(frame_list_, frame));
 }
 
 void Recorder::frame(std::uint64_t frame, const platform::FrameImage& image) {
-    if (!wants_frame(frame)) return;
+    if (video_) video_->frame(image);
+    if (!frames_directory_ || !frame_listed(frame_list_, frame)) return;
     std::array<char, 32> name{};
     std::snprintf(name.data(), name.size(), "frame_%06llu.png", static_cast<unsigned long long>(frame));
     write_png(*frames_directory_ / name.data(), image);
@@ -100,6 +78,7 @@ void Recorder::frame(std::uint64_t frame, const platform::FrameImage& image) {
 }
 
 void Recorder::audio(std::span<const std::uint8_t> samples) {
+    if (video_) video_->audio(samples);
     if (!wav_.is_open()) return;
     wav_.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size()));
     wav_samples_ += static_cast<std::uint32_t>(samples.size());
@@ -117,6 +96,7 @@ void Recorder::finish() {
         wav_.close();
     }
     if (trace_.is_open()) trace_.close();
+    if (video_) video_->finish();
 }
 
 }  // namespace host

@@ -1,15 +1,17 @@
 // What a run writes to files: displayed frames as PNG, the converter's output as WAV,
-// and the event trace as JSON Lines.
+// the event trace as JSON Lines, and both frames and sound as a video.
 #pragma once
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "host/frame_list.hpp"
 #include "host/options.hpp"
+#include "host/video_encoder.hpp"
 #include "platform/host.hpp"
 
 namespace host {
@@ -38,6 +40,7 @@ private:
     std::ofstream wav_;
     std::uint32_t wav_samples_ = 0;
     std::ofstream trace_;
+    std::unique_ptr<VideoEncoder> video_;
 };
 
 // One trace event as a JSON object on one line.

@@ -153,8 +153,9 @@ bool Machine::press_key(Keystroke key) {
 bool Machine::bios_key_waiting() {
     if (keyboard_buffer_.empty()) {
         if (last_keyboard_poll_ == now_) {
-            // Asked again at the same moment: the program is spinning on the keyboard,
-            // and no key can come before the host's next delivery, at the next frame.
+            // Asked again at the same moment, with nothing taken in between: the program
+            // is spinning on the keyboard, and no key can come before the host's next
+            // delivery, at the next frame.
             if (keyboard_wait_since_ == kNever) keyboard_wait_since_ = now_;
             advance_to(next_frame_time_);
         } else {
@@ -173,6 +174,7 @@ Keystroke Machine::bios_read_key() {
         advance_to(next_frame_time_);
     }
     keyboard_wait_since_ = kNever;
+    last_keyboard_poll_ = kNever;  // the next poll asks something new
     const Keystroke key = keyboard_buffer_.front();
     keyboard_buffer_.pop_front();
     return key;

@@ -13,8 +13,6 @@ constexpr std::uint32_t kTextEnd = 0xC0000;
 constexpr std::uint32_t kVectorTableEnd = 0x400;
 constexpr std::uint8_t kTimerVector = 0x08;
 constexpr std::uint8_t kEmsVector = 0x67;
-constexpr std::uint16_t kTextColumns = 80;
-constexpr std::uint16_t kTextRows = 25;
 constexpr std::uint8_t kDefaultTextAttribute = 0x07;
 
 constexpr std::uint32_t linear_address(Far address) {

@@ -1,6 +1,5 @@
 #include "store/data_files.hpp"
 
-#include <initializer_list>
 #include <string>
 
 #include "platform/pc.hpp"
@@ -38,11 +37,6 @@ void load(std::string_view file_code, std::uint16_t segment, std::uint16_t offse
     load_data_file(file_code);
 }
 
-// Maps the given logical pages into physical pages 0, 1, 2, ... in that order.
-void map_pages(std::initializer_list<std::uint16_t> logical_pages) {
-    std::uint8_t physical = 0;
-    for (const std::uint16_t logical : logical_pages) map_ems_page(logical, physical++);
-}
 
 }  // namespace
 
@@ -60,27 +54,27 @@ void run_load_sequence() {
     const auto buffer = [](int i) { return sound::sample_buffer_segment(i); };
 
     load("00", kStarTableSegment, 0, 1'200);        // star_x, star_y, star_z
-    map_pages({0, 1, 2, 3});
+    map_ems_pages({0, 1, 2, 3});
     load("01", frame, 0, 65'340);                   // the zooming animation
     load("02", kWorkingPaletteSegment, 0, 768);     // palette of scenes A to C
-    map_pages({4, 5, 6, 7});
+    map_ems_pages({4, 5, 6, 7});
     load("03", frame, 0, 64'000);                   // first picture
-    map_pages({8, 9});
+    map_ems_pages({8, 9});
     load("04", frame, 0, 31'680);                   // the wave scroller's font
     load("05", kCellPictureSegment, 0, 4'000);      // the cell picture
     load("06", kTrailShapeSegment, 0, 500);         // the dot trail's shape
-    map_pages({10});
+    map_ems_pages({10});
     load("07", frame, 0, 1'260);                    // the dot path
     load("08", kTargetPaletteSegment, 0, 768);      // palette of the second picture
-    map_pages({11, 12, 13, 14});
+    map_ems_pages({11, 12, 13, 14});
     load("09", frame, 0, 64'000);                   // second picture
-    map_pages({15, 16, 17, 18});
+    map_ems_pages({15, 16, 17, 18});
     load("10", frame, 0, 11'280);                   // the intro panels' font
-    map_pages({19, 20, 21, 22});
+    map_ems_pages({19, 20, 21, 22});
     load("11", frame, 0, 11'024);                   // the end scroller's font
-    map_pages({23, 24, 25, 26});
+    map_ems_pages({23, 24, 25, 26});
     load("12", frame, 0, 64'000);                   // third picture
-    map_pages({27, 28, 29, 30});
+    map_ems_pages({27, 28, 29, 30});
     load("13", frame, 0, 5'632);                    // the ball font
     load("14", frame, 6'000, 25'856);               // the ball offsets
     load("S0", buffer(0), 0, 51'383);

@@ -81,6 +81,11 @@ void map_ems_page(std::uint16_t logical, std::uint8_t physical) {
     ems_map_page();
 }
 
+void map_ems_pages(std::initializer_list<std::uint16_t> logical_pages) {
+    std::uint8_t physical = 0;
+    for (const std::uint16_t logical : logical_pages) map_ems_page(logical, physical++);
+}
+
 void ems_release() {
     if (ems_driver::deallocate(ems_store.ems_handle) == 0) return;
     video_bios::set_mode(0x03);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace store {
 
@@ -27,5 +28,7 @@ void ems_release();
 // The script's and the loader's way of calling ems_map_page: sets the two inputs
 // first, as every caller does.
 void map_ems_page(std::uint16_t logical, std::uint8_t physical);
+// Maps the given logical pages into physical pages 0, 1, 2, ... in that order.
+void map_ems_pages(std::initializer_list<std::uint16_t> logical_pages);
 
 }  // namespace store

@@ -11,6 +11,7 @@
 #include "host/input_script.hpp"
 #include "host/options.hpp"
 #include "host/recorder.hpp"
+#include "host/video_encoder.hpp"
 
 namespace {
 
@@ -147,6 +148,46 @@ TEST(Zekdemo, HeadlessRunWritesTheSetupScreenAsA720By400Png) {
     EXPECT_NE(text.str().find(R"({"frame":5,"event":"key","char":" "})"), std::string::npos);
     EXPECT_NE(text.str().find(R"("event":"exit")"), std::string::npos);
     std::filesystem::remove_all(directory);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Video, FramesAreScaledToFourByThreeByNearestNeighbour) {
+    platform::FrameImage image;
+    image.resize(320, 200);
+    image.pixel(319, 199)[0] = 200;  // bottom right
+    image.pixel(1, 0)[1] = 100;      // second pixel of the top line
+    std::vector<std::uint8_t> out;
+    host::scale_nearest(image, 640, 480, out);
+    ASSERT_EQ(out.size(), 640u * 480u * 3u);
+    const auto at = [&](int x, int y) { return out.data() + (static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)) * 3; };
+    EXPECT_EQ(at(639, 479)[0], 200);
+    EXPECT_EQ(at(638, 478)[0], 200);  // 2.4 lines for each line of 200
+    EXPECT_EQ(at(639, 477)[0], 0);
+    EXPECT_EQ(at(2, 0)[1], 100);
+    EXPECT_EQ(at(3, 2)[1], 100);
+    EXPECT_EQ(at(4, 0)[1], 0);
+}
+
+TEST(Video, HeadlessRunEncodesPictureAndSound) {
+    if (std::system("command -v ffprobe >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    const auto file = std::filesystem::temp_directory_path() / "zek_video_test.mp4";
+    std::filesystem::remove(file);
+    // The setup screen for 30 frames, then no data files: the show ends there.
+    const Ran ran = run_zekdemo("--headless --input 30:space --data /nonexistent --video " + file.string());
+    ASSERT_EQ(ran.status, 1) << ran.output;
+    std::FILE* pipe = popen(("ffprobe -v error -show_entries stream=codec_type,width,height -of csv=p=0 " +
+                             file.string()).c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::array<char, 256> text{};
+    const std::size_t n = std::fread(text.data(), 1, text.size() - 1, pipe);
+    pclose(pipe);
+    const std::string streams(text.data(), n);
+    EXPECT_NE(streams.find("video,640,480"), std::string::npos) << streams;
+    EXPECT_NE(streams.find("audio"), std::string::npos) << streams;
+    std::filesystem::remove(file);
 }
 
 }  // namespace
