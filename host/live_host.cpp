@@ -16,9 +16,12 @@ namespace host {
 
 namespace {
 
-// Sound queued ahead of the device, so that the frame-by-frame pacing never lets it
-// run dry.
-constexpr std::size_t kAudioLead = platform::kAudioRateHz / 16;  // 62.5 ms
+// The machine produces each frame's sound at the start of the next frame, and the
+// picture of a frame is shown at its start: sound queued this far ahead of the
+// device never runs dry, and lags the picture by this much and the device's buffer.
+constexpr std::size_t kAudioLead = platform::kAudioRateHz / 32;  // 31 ms
+// More than this queued means the device fell behind (a stall): start afresh.
+constexpr std::size_t kAudioBacklog = 8 * kAudioLead;
 
 // The keystroke that the keyboard BIOS reports for an SDL key, or none.
 std::optional<platform::Keystroke> keystroke_for(const SDL_Keysym& key) {
@@ -88,7 +91,7 @@ LiveHost::LiveHost(Recorder& recorder) : recorder_(recorder) {
         wanted.freq = static_cast<int>(platform::kAudioRateHz);
         wanted.format = AUDIO_U8;
         wanted.channels = 1;
-        wanted.samples = 512;
+        wanted.samples = 256;
         audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     }
     if (audio_device_ == 0) {
@@ -149,8 +152,9 @@ void LiveHost::frame(std::uint64_t frame, const platform::FrameImage& image) {
 void LiveHost::audio(std::span<const std::uint8_t> samples) {
     recorder_.audio(samples);
     if (audio_device_ == 0) return;
-    if (!audio_started_) {
-        const std::vector<std::uint8_t> lead(kAudioLead, 128);
+    if (!audio_started_ || SDL_GetQueuedAudioSize(audio_device_) > kAudioBacklog) {
+        SDL_ClearQueuedAudio(audio_device_);
+        const std::vector<std::uint8_t> lead(kAudioLead, samples.empty() ? 128 : samples.front());
         SDL_QueueAudio(audio_device_, lead.data(), static_cast<std::uint32_t>(lead.size()));
         SDL_PauseAudioDevice(audio_device_, 0);
         audio_started_ = true;

@@ -412,3 +412,52 @@ TEST(DemoScript, SameInputGivesTheSameSoundByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// The converter's level at output sample i, from a tick grid that starts at time 0 (the
+// player starts in the first frame when the setup key is already waiting).
+std::uint64_t tick_before(std::uint64_t sample) {
+    return audio_sample_time(sample) / (sound::kSampleDivisor * kUnitsPerPitClock);
+}
+
+TEST(DemoScript, FirstCuePlaysTheFirstSampleFromTheFirstTick) {
+    const ShowRun& run = run_with_samples();
+    const auto& audio = run.host.audio_samples;
+    const auto first = data_file("S0");
+    // up to the second cue
+    const std::uint64_t end = frame_of(run, Kind::cue, 2) * kAudioRateHz * kUnitsPerFrame / kUnitsPerSecond;
+    ASSERT_GT(end, 11'364u * 2);
+    EXPECT_EQ(audio[0], 128);  // before the first tick
+    for (std::uint64_t i = 1; i < end; ++i) {
+        const std::uint64_t tick = tick_before(i);
+        const std::uint8_t expected = tick == 0 ? 128 : first[(tick - 1) % first.size()];
+        ASSERT_EQ(audio[i], expected) << "sample " << i;
+    }
+}
+
+TEST(DemoScript, FifthCuePlaysTheLastSampleFromItsSecondByteToTheEnd) {
+    const ShowRun& run = run_with_samples();
+    const auto& audio = run.host.audio_samples;
+    const auto last = data_file("S5");
+    // A stretch of the last 2.7 s, found in the file, must then follow it tick by tick.
+    const std::uint64_t from = audio.size() - 11'364u * 5 / 2;
+    const std::uint64_t to = audio.size() - 11'364u / 10;
+    std::vector<std::uint8_t> probe;
+    for (std::uint64_t i = from; probe.size() < 64; ++i) {
+        if (tick_before(i) != tick_before(i - 1)) probe.push_back(audio[i]);
+    }
+    const auto found = std::search(last.begin(), last.end(), probe.begin(), probe.end());
+    ASSERT_NE(found, last.end());
+    std::uint64_t first_tick = from;
+    while (tick_before(first_tick) == tick_before(first_tick - 1)) ++first_tick;
+    const auto offset = static_cast<std::int64_t>(found - last.begin()) - static_cast<std::int64_t>(tick_before(first_tick));
+    for (std::uint64_t i = first_tick; i < to; ++i) {
+        const auto index = static_cast<std::int64_t>(tick_before(i)) + offset;
+        ASSERT_GE(index, 1);  // byte 0 is never played
+        ASSERT_LT(index, static_cast<std::int64_t>(last.size()));
+        ASSERT_EQ(audio[i], last[static_cast<std::size_t>(index)]) << "sample " << i;
+    }
+}
+
+}  // namespace
