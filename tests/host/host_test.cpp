@@ -126,6 +126,13 @@ TEST(Zekdemo, BadOptionIsExplainedWithStatusTwo) {
     EXPECT_NE(run_zekdemo("--version").output.find("zekdemo "), std::string::npos);
 }
 
+TEST(Zekdemo, HeadlessRunWithoutASetupKeyStopsInsteadOfWaitingForEver) {
+    const Ran ran = run_zekdemo("--headless --input 5:mouse=1");
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.output.find("the program waits for a key, and the input script has none left"), std::string::npos)
+        << ran.output;
+}
+
 TEST(Zekdemo, HeadlessRunWritesTheSetupScreenAsA720By400Png) {
     const auto directory = std::filesystem::temp_directory_path() / "zek_host_test_frames";
     std::filesystem::remove_all(directory);

@@ -3,7 +3,6 @@
 namespace testing_support {
 
 void TestHost::frame_start(std::uint64_t frame, platform::Machine& machine) {
-    ++frame_starts;
     const auto [first, last] = keys.equal_range(frame);
     for (auto it = first; it != last; ++it) machine.press_key(it->second);
     if (const auto found = mouse.find(frame); found != mouse.end()) machine.set_mouse_buttons(found->second);

@@ -28,7 +28,6 @@ public:
     std::vector<platform::TraceEvent> events;
     std::vector<std::uint8_t> audio_samples;
     std::map<std::uint64_t, platform::FrameImage> frames;
-    std::uint64_t frame_starts = 0;
     std::function<void(std::uint64_t, platform::Machine&)> on_frame_start;
 
     void frame_start(std::uint64_t frame, platform::Machine& machine) override;
