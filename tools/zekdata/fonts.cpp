@@ -43,6 +43,25 @@ Bytes small_font_sheet(int sheet_width, int glyph_count, int blank_from, Paint p
     return sheet;
 }
 
+// A small letter in colours: `body(y)` on line y, `highlight` on the top edge of each
+// stroke, and `shadow` one pixel down and right of the ink.
+template <typename Body>
+Canvas shade_small_letter(const Mask& ink, Body body, int highlight, int shadow) {
+    Canvas c(16, 16);
+    const Mask shade = ink.shifted(1, 1).minus(ink);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            if (ink.at(x, y)) {
+                const bool top_edge = !ink.at(x, y - 1);
+                c.set(x, y, static_cast<std::uint8_t>(top_edge ? highlight : body(y)));
+            } else if (shade.at(x, y)) {
+                c.set(x, y, static_cast<std::uint8_t>(shadow));
+            }
+        }
+    }
+    return c;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> make_panel_font() {
@@ -50,19 +69,7 @@ std::vector<std::uint8_t> make_panel_font() {
     // value is a font colour whose fade ramp lies in the twelve entries below it.
     namespace w = colours::working;
     return small_font_sheet(705, 44, 43, [](const Mask& ink) {
-        Canvas c(16, 16);
-        const Mask shadow = ink.shifted(1, 1).minus(ink);
-        for (int y = 0; y < 16; ++y) {
-            for (int x = 0; x < 16; ++x) {
-                if (ink.at(x, y)) {
-                    const bool top_edge = !ink.at(x, y - 1);
-                    c.set(x, y, static_cast<std::uint8_t>(top_edge ? w::panel_highlight : w::panel_body));
-                } else if (shadow.at(x, y)) {
-                    c.set(x, y, static_cast<std::uint8_t>(w::panel_shadow));
-                }
-            }
-        }
-        return c;
+        return shade_small_letter(ink, [](int) { return w::panel_body; }, w::panel_highlight, w::panel_shadow);
     });
 }
 
@@ -75,20 +82,8 @@ std::vector<std::uint8_t> make_end_font() {
                                                     e::copper, e::copper, e::rust,   e::rust,
                                                     e::rust,   e::ember,  e::ember,  e::ember};
     return small_font_sheet(689, 43, 43, [](const Mask& ink) {
-        Canvas c(16, 16);
-        const Mask shadow = ink.shifted(1, 1).minus(ink);
-        for (int y = 0; y < 16; ++y) {
-            for (int x = 0; x < 16; ++x) {
-                if (ink.at(x, y)) {
-                    const bool top_edge = !ink.at(x, y - 1);
-                    const int colour = top_edge ? e::pale_gold : by_line[static_cast<std::size_t>(y)];
-                    c.set(x, y, static_cast<std::uint8_t>(colour));
-                } else if (shadow.at(x, y)) {
-                    c.set(x, y, static_cast<std::uint8_t>(e::dark_red));
-                }
-            }
-        }
-        return c;
+        return shade_small_letter(
+            ink, [](int y) { return by_line[static_cast<std::size_t>(y)]; }, e::pale_gold, e::dark_red);
     });
 }
 
