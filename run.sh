@@ -7,7 +7,8 @@ cd "$(dirname "$0")"
 source scripts/setup.sh
 
 zek_install_packages ffmpeg
-zek_build build -DZEK_BUILD_TESTS=OFF
+zek_configure build
+zek_compile build zekdemo zekdata
 
 # The free data set fills in whatever of the 21 files ./data lacks; files of your own
 # stay as they are.

@@ -1,9 +1,10 @@
 # Shared by run.sh and test.sh: installs the Debian packages the build needs (when
-# one is missing) and configures and builds one build directory.
+# one is missing) and configures and builds a build directory.
 # shellcheck shell=bash
 
 ZEK_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev unifont)
 
+# zek_install_packages [more packages...]
 zek_install_packages() {
     local missing=()
     local package
@@ -19,10 +20,18 @@ zek_install_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# zek_build DIR [cmake options...]
-zek_build() {
+# zek_configure DIR [cmake options...]
+zek_configure() {
     local dir=$1
     shift
-    cmake -S . -B "$dir" -DZEK_WERROR=ON "$@" >/dev/null
-    cmake --build "$dir" -j "$(nproc)"
+    cmake -S . -B "$dir" -DZEK_WERROR=ON -DZEK_BUILD_TESTS=ON "$@" >/dev/null
+}
+
+# zek_compile DIR [targets...]: all targets when none is named
+zek_compile() {
+    local dir=$1
+    shift
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
+    cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
 }
