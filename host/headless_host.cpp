@@ -1,5 +1,6 @@
 #include "host/headless_host.hpp"
 
+#include <algorithm>
 #include <iostream>
 
 #include "host/run.hpp"

@@ -152,13 +152,14 @@ bool Machine::press_key(Keystroke key) {
 
 bool Machine::bios_key_waiting() {
     if (keyboard_buffer_.empty()) {
-        if (last_keyboard_poll_ == now_) {
-            // Asked again at the same moment, with nothing taken in between: the program
-            // is spinning on the keyboard, and no key can come before the host's next
-            // delivery, at the next frame.
+        empty_polls_at_instant_ = last_keyboard_poll_ == now_ ? empty_polls_at_instant_ + 1 : 1;
+        if (empty_polls_at_instant_ >= kSpinPolls) {
+            // Asked again and again at the same moment, with nothing taken in between:
+            // the program is spinning on the keyboard, and no key can come before the
+            // host's next delivery, at the next frame.
             if (keyboard_wait_since_ == kNever) keyboard_wait_since_ = now_;
             advance_to(next_frame_time_);
-        } else {
+        } else if (empty_polls_at_instant_ == 1) {
             keyboard_wait_since_ = kNever;
         }
     }

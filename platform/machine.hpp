@@ -84,6 +84,9 @@ public:
     static constexpr std::uint16_t kTextSegment = 0xB800;
     static constexpr Far kBiosTimerHandler{0xF000, 0xFEA5};
     static constexpr std::size_t kKeyboardBufferSize = 15;
+    // Empty keyboard polls at one instant that make a spin: a few polls in a row (one
+    // scene's last and the next scene's first) are not yet a wait for a key.
+    static constexpr unsigned kSpinPolls = 8;
 
     explicit Machine(Profile profile = {}, Host* host = nullptr,
                      std::filesystem::path data_directory = ".");
@@ -248,6 +251,7 @@ private:
     // keyboard and mouse
     std::deque<Keystroke> keyboard_buffer_;
     Time last_keyboard_poll_ = kNever;
+    unsigned empty_polls_at_instant_ = 0;
     Time keyboard_wait_since_ = kNever;
     std::uint16_t mouse_buttons_ = 0;
 

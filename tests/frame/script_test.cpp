@@ -134,6 +134,10 @@ TEST(DemoScript, DurationsInFrames) {
                       100u + fade_out_passes + fade_in_retraces);
             EXPECT_GT(text_mode - frame_of(*run, Kind::cue, 3), 8u);  // the sound holds the picture
         }
+        // the scenes whose effects are not built yet end at once
+        for (const char scene : {'B', 'C', 'E', 'F', 'G', 'H', 'I'}) {
+            EXPECT_EQ(frame_of(*run, Kind::scene_end, 0, scene), frame_of(*run, Kind::scene_start, 0, scene)) << scene;
+        }
         // the pause after scene G, then the slide-in; the slide-out after scene H
         EXPECT_EQ(frame_of(*run, Kind::scene_start, 0, 'H') - frame_of(*run, Kind::scene_end, 0, 'G'), 100u + 200u);
         EXPECT_EQ(frame_of(*run, Kind::scene_start, 0, 'I') - frame_of(*run, Kind::scene_end, 0, 'H'), 1u + 200u);
@@ -394,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AbortCase{"middle and right buttons in scene A", {}, {{50, 6}}, 6, 'A'},
                       AbortCase{"space during the picture show", {{300, kSpace}}, {}, 1, 'E'},
                       AbortCase{"button held from the picture show", {}, {{300, 2}}, 2, 'E'},
-                      AbortCase{"End during the slide-in", {{902, kEnd}}, {}, 2, 'H'}));
+                      AbortCase{"End during the slide-in of both runs", {{898, kEnd}}, {}, 2, 'H'}));
 
 TEST(DemoScript, OtherKeysDuringTransitionsAreDrainedWithoutEffect) {
     ShowRun run;

@@ -41,14 +41,14 @@ TEST_F(InputTest, SpinningOnAnEmptyKeyboardWaitsFrameByFrameForTheKey) {
     int polls = 0;
     while (!keyboard_bios::key_waiting()) ++polls;
     EXPECT_EQ(machine.now(), frame_start(5));
-    EXPECT_LE(polls, 12);  // one pass per frame, plus the pass that notices the spin
+    EXPECT_LE(polls, static_cast<int>(Machine::kSpinPolls * 6));  // a spin's worth of polls a frame
     EXPECT_EQ(keyboard_bios::read_key().character, 'c');
 }
 
-TEST_F(InputTest, SinglePollOfAnEmptyKeyboardTakesNoTime) {
+TEST_F(InputTest, AFewPollsOfAnEmptyKeyboardTakeNoTime) {
     EXPECT_FALSE(keyboard_bios::key_waiting());
     machine.advance_to(machine.now() + kUnitsPerFrame / 3);
-    EXPECT_FALSE(keyboard_bios::key_waiting());
+    for (unsigned i = 1; i < Machine::kSpinPolls; ++i) EXPECT_FALSE(keyboard_bios::key_waiting());
     EXPECT_EQ(machine.now(), kUnitsPerFrame / 3);
 }
 
