@@ -54,20 +54,12 @@ void Machine::bios_set_palette_register(std::uint8_t reg, std::uint8_t value) {
 void Machine::bios_set_dac_block(std::uint8_t first, std::uint16_t count, Far table) {
     ++dac_block_calls_;
     for (std::uint16_t i = 0; i < count; ++i) {
+        // The BIOS reads its table with the processor, so video memory reads are those
+        // of the current memory mode.
         std::array<std::uint8_t, 3> levels{};
         for (std::uint16_t c = 0; c < 3; ++c) {
-            const Far at{table.segment, static_cast<std::uint16_t>(table.offset + i * 3 + c)};
-            const std::uint32_t linear =
-                ((static_cast<std::uint32_t>(at.segment) << 4) + at.offset) & 0xFFFFF;
-            // The BIOS reads its table with the processor, so video memory reads are
-            // those of the current memory mode.
-            if (linear >= 0xA0000 && linear < 0xB0000) {
-                levels[c] = vga_.read_window(static_cast<std::uint16_t>(linear - 0xA0000));
-            } else if (const std::uint8_t* byte = memory_byte(linear)) {
-                levels[c] = *byte;
-            } else {
-                levels[c] = 0xFF;
-            }
+            const auto offset = static_cast<std::uint16_t>(table.offset + i * 3 + c);
+            levels[c] = read_memory(((static_cast<std::uint32_t>(table.segment) << 4) + offset) & 0xFFFFF);
         }
         vga_.set_dac(static_cast<std::uint8_t>(first + i), levels[0], levels[1], levels[2]);
     }
@@ -80,14 +72,6 @@ void Machine::bios_set_dac_block(std::uint8_t first, std::uint16_t count,
         vga_.set_dac(static_cast<std::uint8_t>(first + i), table[i * 3u], table[i * 3u + 1],
                      table[i * 3u + 2]);
     }
-}
-
-std::uint16_t Machine::cursor_cell() const {
-    return vga_.cursor_location();
-}
-
-void Machine::set_cursor_cell(std::uint16_t cell) {
-    vga_.set_cursor_location(cell);
 }
 
 void Machine::scroll_text_up() {
@@ -104,7 +88,7 @@ void Machine::scroll_text_up() {
 // Teletype output on page 0: line feed moves down in the same column, carriage return
 // goes back to column 0, and the screen scrolls when the cursor passes the last row.
 void Machine::bios_teletype(char character) {
-    const std::uint16_t cell = cursor_cell();
+    const std::uint16_t cell = vga_.cursor_location();
     std::uint16_t column = cell % kTextColumns;
     std::uint16_t row = static_cast<std::uint16_t>(std::min<std::uint16_t>(cell / kTextColumns, kTextRows - 1));
     switch (character) {
@@ -127,7 +111,7 @@ void Machine::bios_teletype(char character) {
         scroll_text_up();
         row = kTextRows - 1;
     }
-    set_cursor_cell(static_cast<std::uint16_t>(row * kTextColumns + column));
+    vga_.set_cursor_location(static_cast<std::uint16_t>(row * kTextColumns + column));
     console_put(character);
 }
 

@@ -337,18 +337,23 @@ std::uint8_t* Machine::memory_byte(std::uint32_t linear) {
     return nullptr;
 }
 
-std::uint8_t Machine::peek8(Far address) {
-    const std::uint32_t linear = linear_address(address);
+std::uint8_t Machine::read_memory(std::uint32_t linear) {
     if (linear >= kVideoBase && linear < kVideoEnd) {
-        pay(nanoseconds(profile_.read_cost_ns));
         return vga_.read_window(static_cast<std::uint16_t>(linear - kVideoBase));
     }
     if (linear >= kTextBase && linear < kTextEnd) {
-        pay(nanoseconds(profile_.read_cost_ns));
         return vga_.text(static_cast<std::uint16_t>(linear - kTextBase));
     }
     const std::uint8_t* byte = memory_byte(linear);
     return byte ? *byte : 0xFF;  // nothing answers: the bus floats high
+}
+
+std::uint8_t Machine::peek8(Far address) {
+    const std::uint32_t linear = linear_address(address);
+    if ((linear >= kVideoBase && linear < kVideoEnd) || (linear >= kTextBase && linear < kTextEnd)) {
+        pay(nanoseconds(profile_.read_cost_ns));
+    }
+    return read_memory(linear);
 }
 
 void Machine::poke8(Far address, std::uint8_t value) {

@@ -205,10 +205,10 @@ private:
     void write_converter(std::uint8_t level);
     void emit_audio_until(Time t);
     std::uint8_t* memory_byte(std::uint32_t linear);
+    // What the processor reads at a linear address, without the modelled cost.
+    std::uint8_t read_memory(std::uint32_t linear);
     void console_put(char character);
     void scroll_text_up();
-    std::uint16_t cursor_cell() const;
-    void set_cursor_cell(std::uint16_t cell);
 
     Profile profile_;
     Host* host_;

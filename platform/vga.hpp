@@ -109,7 +109,6 @@ public:
     std::uint8_t graphics(std::uint8_t index) const { return graphics_[index % 16]; }
     std::uint8_t crtc(std::uint8_t index) const { return crtc_[index % 32]; }
     std::uint8_t attribute(std::uint8_t index) const { return attribute_[index % 32]; }
-    void set_crtc(std::uint8_t index, std::uint8_t value) { crtc_[index % 32] = value; }
 
     std::uint16_t start_address() const;
     std::uint16_t cursor_location() const;
