@@ -2,9 +2,14 @@
 
 #include "frame/script.hpp"
 #include "frame/setup.hpp"
+#include "scenes/ball_scroller.hpp"
 #include "scenes/dot_trail.hpp"
+#include "scenes/end_scroller.hpp"
+#include "scenes/intro_panels.hpp"
 #include "scenes/picture_zoom.hpp"
 #include "scenes/starfield.hpp"
+#include "scenes/text_scroller.hpp"
+#include "scenes/zoom_animation.hpp"
 #include "sound/sample_player.hpp"
 #include "store/data_files.hpp"
 #include "store/ems_store.hpp"
@@ -24,8 +29,13 @@ void load_program_image() {
     video::screen = video::ScreenState{};
     video::palettes = video::PaletteState{};
     scenes::starfield = scenes::StarfieldState{};
+    scenes::intro_panels = scenes::IntroPanelsState{};
+    scenes::zoom_animation = scenes::ZoomAnimationState{};
+    scenes::text_scroller = scenes::TextScrollerState{};
     scenes::picture_zoom = scenes::PictureZoomState{};
     scenes::dot_trail = scenes::DotTrailState{};
+    scenes::ball_scroller = scenes::BallScrollerState{};
+    scenes::end_scroller = scenes::EndScrollerState{};
     store::attach_program_memory();
 }
 

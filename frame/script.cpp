@@ -104,13 +104,14 @@ void cue_5() {
 }
 
 // One scene's frame loop; a non-zero poll inside it leaves for the exit path.
-void play_scene(char scene, std::uint16_t (*frame_loop)()) {
+// `passes`, where given, is the scene's own count of its passes, for the trace.
+void play_scene(char scene, std::uint16_t (*frame_loop)(), const std::uint32_t* passes = nullptr) {
     trace::scene_start(scene);
     if (const std::uint16_t abort_code = frame_loop()) {
         trace::abort(abort_code);
         exit_path();
     }
-    trace::scene_end(scene);
+    trace::scene_end(scene, passes != nullptr ? static_cast<int>(*passes) : 0);
 }
 
 // The picture falls off the bottom edge, twice as far each frame, in eight frames.
@@ -182,7 +183,7 @@ void demo_script() {
     // Scene E, in text mode
     scenes::init_text_grid();                        // 23
     map_ems_pages({8, 9});                           // 24: the big font; 2 and 3 keep 13, 14
-    play_scene('E', scenes::run_text_scroller_scene);  // 25
+    play_scene('E', scenes::run_text_scroller_scene, &scenes::text_scroller.passes);  // 25
 
     // Scene F, back on the planar screen
     if (setup.silent == 0) cue_4();                  // 26

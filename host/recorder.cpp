@@ -32,7 +32,10 @@ std::string trace_json(const platform::TraceEvent& event) {
     case Kind::mode: line += "\"mode\",\"mode\":" + std::to_string(event.value); break;
     case Kind::key: line += "\"key\",\"char\":" + json_string(static_cast<char>(event.value)); break;
     case Kind::scene_start: line += "\"scene_start\",\"scene\":" + json_string(event.scene); break;
-    case Kind::scene_end: line += "\"scene_end\",\"scene\":" + json_string(event.scene); break;
+    case Kind::scene_end:
+        line += "\"scene_end\",\"scene\":" + json_string(event.scene);
+        if (event.value > 0) line += ",\"passes\":" + std::to_string(event.value);
+        break;
     case Kind::cue: line += "\"cue\",\"n\":" + std::to_string(event.value); break;
     case Kind::abort: line += "\"abort\",\"code\":" + std::to_string(event.value); break;
     case Kind::exit: line += "\"exit\",\"status\":" + std::to_string(event.value); break;

@@ -14,7 +14,8 @@ namespace platform {
 class Machine;
 
 // Events that the trace records. `value` carries the mode, key character, cue
-// number, abort code or exit status; `scene` the scene letter.
+// number, abort code or exit status, and at a scene's end the number of passes of a
+// scene that counts them (0 for the others); `scene` the scene letter.
 struct TraceEvent {
     enum class Kind { mode, key, scene_start, scene_end, cue, abort, exit };
     Kind kind;

@@ -139,7 +139,9 @@ inline DosResult close_file(std::uint16_t handle) { return pc().dos_close_file(h
 namespace trace {
 inline void setup_key(char character) { pc().trace(TraceEvent::Kind::key, character); }
 inline void scene_start(char scene) { pc().trace(TraceEvent::Kind::scene_start, 0, scene); }
-inline void scene_end(char scene) { pc().trace(TraceEvent::Kind::scene_end, 0, scene); }
+// `passes`: how many passes the scene's loop ran, for a scene whose length is counted
+// in passes rather than frames (0: not counted).
+inline void scene_end(char scene, int passes = 0) { pc().trace(TraceEvent::Kind::scene_end, passes, scene); }
 inline void cue(int number) { pc().trace(TraceEvent::Kind::cue, number); }
 inline void abort(int code) { pc().trace(TraceEvent::Kind::abort, code); }
 }  // namespace trace

@@ -27,16 +27,15 @@ constexpr std::uint8_t kStartAddressLow = 0x0D;
 constexpr std::uint8_t kUnderlineLocation = 0x14;
 constexpr std::uint8_t kModeControl = 0x17;
 
-// Read, AND, OR, write back one indexed register.
+}  // namespace
+
 void modify_register(std::uint16_t index_port, std::uint8_t index, std::uint8_t and_mask,
-                     std::uint8_t or_mask = 0) {
+                     std::uint8_t or_mask) {
     const auto data_port = static_cast<std::uint16_t>(index_port + 1);
     io::out(index_port, index);
     const std::uint8_t value = io::in(data_port);
     io::out(data_port, static_cast<std::uint8_t>((value & and_mask) | or_mask));
 }
-
-}  // namespace
 
 void set_map_mask(std::uint8_t mask) {
     io::out(kSequencerIndex, kMapMask);

@@ -37,4 +37,9 @@ void copy_picture_to_planes();
 // Sequencer map mask, as every routine that writes video memory sets it first.
 void set_map_mask(std::uint8_t mask);
 
+// Read, AND, OR and write back one indexed VGA register (index port 0x3C4, 0x3CE or
+// 0x3D4; its data port is the next one).
+void modify_register(std::uint16_t index_port, std::uint8_t index, std::uint8_t and_mask,
+                     std::uint8_t or_mask = 0);
+
 }  // namespace video

@@ -50,6 +50,13 @@ std::uint64_t frame_of(const ShowRun& run, Kind kind, int value = 0, char scene 
     return 0;
 }
 
+int scene_e_passes(const ShowRun& run) {
+    for (const auto& e : run.host.events) {
+        if (e.kind == Kind::scene_end && e.scene == 'E') return e.value;
+    }
+    return -1;
+}
+
 std::string event_text(const TraceEvent& e) {
     switch (e.kind) {
     case Kind::mode: return "mode " + std::to_string(e.value);
@@ -95,7 +102,7 @@ TEST(DemoScript, WithSamplesEveryStepComesInOrder) {
                                         "end A", "start B", "end B", "start C", "end C", "cue 2", "cue 3",
                                         "mode 3", "start E", "end E", "cue 4", "mode 19", "start F", "end F",
                                         "start G", "end G", "mode 18", "mode 19", "start H", "end H",
-                                        "start I", "end I", "mode 3", "cue 5", "exit 0"}));
+                                        "start I", "mode 19", "end I", "mode 3", "cue 5", "exit 0"}));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.ems_handles_in_use, 0u);
     EXPECT_EQ(run.timer_divisor, 0xFFFF);
@@ -108,7 +115,8 @@ TEST(DemoScript, SilentShowWritesNoCueAfterTheFirstAndNeverStartsThePlayer) {
               (std::vector<std::string>{"mode 19", "mode 3", "key", "mode 18", "mode 19", "cue 1", "start A",
                                         "end A", "start B", "end B", "start C", "end C", "mode 3", "start E",
                                         "end E", "mode 19", "start F", "end F", "start G", "end G", "mode 18",
-                                        "mode 19", "start H", "end H", "start I", "end I", "mode 3", "exit 0"}));
+                                        "mode 19", "start H", "end H", "start I", "mode 19", "end I", "mode 3",
+                                        "exit 0"}));
     EXPECT_EQ(run.timer_divisor, 0);  // never reprogrammed
     EXPECT_EQ(run.timer_vector, Machine::kBiosTimerHandler);
     EXPECT_EQ(run.ems_handles_in_use, 0u);
@@ -134,10 +142,17 @@ TEST(DemoScript, DurationsInFrames) {
                       100u + fade_out_passes + fade_in_retraces);
             EXPECT_GT(text_mode - frame_of(*run, Kind::cue, 3), 8u);  // the sound holds the picture
         }
-        // the scenes whose effects are not built yet end at once
-        for (const char scene : {'B', 'C', 'E', 'F', 'G', 'H', 'I'}) {
-            EXPECT_EQ(frame_of(*run, Kind::scene_end, 0, scene), frame_of(*run, Kind::scene_start, 0, scene)) << scene;
+        // the scenes paced by the retrace last a fixed number of frames
+        for (const auto& [scene, frames] : std::vector<std::pair<char, std::uint64_t>>{
+                 {'B', 2'252}, {'C', 96}, {'F', 40}, {'G', 676}, {'H', 922}, {'I', 1'496}}) {
+            EXPECT_EQ(frame_of(*run, Kind::scene_end, 0, scene) - frame_of(*run, Kind::scene_start, 0, scene), frames)
+                << scene;
         }
+        // the text-mode scene runs as fast as the machine reads text memory
+        EXPECT_EQ(scene_e_passes(*run), 3'041);
+        const std::uint64_t e_frames = frame_of(*run, Kind::scene_end, 0, 'E') - text_mode;
+        EXPECT_GE(e_frames, 15u * 70u);
+        EXPECT_LE(e_frames, 30u * 70u);
         // the pause after scene G, then the slide-in; the slide-out after scene H
         EXPECT_EQ(frame_of(*run, Kind::scene_start, 0, 'H') - frame_of(*run, Kind::scene_end, 0, 'G'), 100u + 200u);
         EXPECT_EQ(frame_of(*run, Kind::scene_start, 0, 'I') - frame_of(*run, Kind::scene_end, 0, 'H'), 1u + 200u);
@@ -148,6 +163,31 @@ TEST(DemoScript, DurationsInFrames) {
     EXPECT_GE(held, 191u);
     EXPECT_LE(held, 192u);
     EXPECT_EQ(frame_of(run_silent(), Kind::exit), frame_of(run_silent(), Kind::scene_end, 0, 'I'));
+}
+
+TEST(DemoScript, CostOfTextMemoryReadsSetsTheLengthOfSceneEAndNothingElse) {
+    ShowRun slow;
+    ShowRunOptions options = show({{0, kSpace}});
+    options.profile = "default,read-ns=4630";  // twice the default
+    run_show(slow, options);
+    const ShowRun& normal = run_silent();
+    ASSERT_EQ(event_texts(slow), event_texts(normal));
+    EXPECT_EQ(scene_e_passes(slow), scene_e_passes(normal));
+    const auto e_frames = [](const ShowRun& run) {
+        return static_cast<double>(frame_of(run, Kind::scene_end, 0, 'E') - frame_of(run, Kind::scene_start, 0, 'E'));
+    };
+    EXPECT_NEAR(e_frames(slow), 2 * e_frames(normal), 2.0);
+    // Every other step keeps its frames: the events before scene E's end fall on the
+    // same frames, those after it all move by the same amount.
+    const auto e_end = static_cast<std::size_t>(
+        std::find_if(normal.host.events.begin(), normal.host.events.end(),
+                     [](const TraceEvent& e) { return e.kind == Kind::scene_end && e.scene == 'E'; }) -
+        normal.host.events.begin());
+    const std::uint64_t shift = slow.host.events[e_end].frame - normal.host.events[e_end].frame;
+    for (std::size_t i = 0; i < normal.host.events.size(); ++i) {
+        EXPECT_EQ(slow.host.events[i].frame, normal.host.events[i].frame + (i >= e_end ? shift : 0))
+            << event_text(normal.host.events[i]);
+    }
 }
 
 // Start address and sample channel at every frame start of a run with samples.
@@ -379,7 +419,11 @@ TEST_P(DemoAbort, LeavesThroughTheExitPath) {
         const auto texts = event_texts(run);
         const auto abort = std::find(texts.begin(), texts.end(), "abort " + std::to_string(c.code));
         ASSERT_NE(abort, texts.end());
-        EXPECT_EQ(*(abort - 1), std::string("start ") + c.scene);
+        const auto last_start = std::find_if(std::make_reverse_iterator(abort), texts.rend(),
+                                             [](const std::string& t) { return t.starts_with("start "); });
+        ASSERT_NE(last_start, texts.rend());
+        EXPECT_EQ(*last_start, std::string("start ") + c.scene);
+        EXPECT_FALSE((abort - 1)->starts_with("end "));  // taken inside the scene's loop
         const std::vector<std::string> tail(abort + 1, texts.end());
         EXPECT_EQ(tail, silent ? (std::vector<std::string>{"mode 3", "exit 0"})
                                : (std::vector<std::string>{"mode 3", "cue 5", "exit 0"}));
@@ -396,9 +440,15 @@ INSTANTIATE_TEST_SUITE_P(
                       AbortCase{"keypad End in scene A", {{50, kKeypadEnd}}, {}, 2, 'A'},
                       AbortCase{"left button in scene A", {}, {{50, 1}}, 1, 'A'},
                       AbortCase{"middle and right buttons in scene A", {}, {{50, 6}}, 6, 'A'},
-                      AbortCase{"space during the picture show", {{300, kSpace}}, {}, 1, 'E'},
-                      AbortCase{"button held from the picture show", {}, {{300, 2}}, 2, 'E'},
-                      AbortCase{"End during the slide-in of both runs", {{898, kEnd}}, {}, 2, 'H'}));
+                      AbortCase{"space in scene B", {{1'000, kSpace}}, {}, 1, 'B'},
+                      AbortCase{"End in scene C", {{2'500, kEnd}}, {}, 2, 'C'},
+                      AbortCase{"space during the picture show", {{2'700, kSpace}}, {}, 1, 'E'},
+                      AbortCase{"button held from the picture show", {}, {{2'700, 2}}, 2, 'E'},
+                      AbortCase{"End in scene E", {{3'500, kEnd}}, {}, 2, 'E'},
+                      AbortCase{"space in scene G", {{4'900, kSpace}}, {}, 1, 'G'},
+                      AbortCase{"End between scenes G and H of both runs", {{5'330, kEnd}}, {}, 2, 'H'},
+                      AbortCase{"button in scene H", {}, {{5'900, 1}}, 1, 'H'},
+                      AbortCase{"End in scene I", {{7'000, kEnd}}, {}, 2, 'I'}));
 
 TEST(DemoScript, OtherKeysDuringTransitionsAreDrainedWithoutEffect) {
     ShowRun run;

@@ -96,6 +96,8 @@ TEST(Trace, OneJsonObjectPerEvent) {
     EXPECT_EQ(trace_json({Kind::key, 1, '"'}), R"({"frame":1,"event":"key","char":"\""})");
     EXPECT_EQ(trace_json({Kind::scene_start, 7, 0, 'A'}), R"({"frame":7,"event":"scene_start","scene":"A"})");
     EXPECT_EQ(trace_json({Kind::scene_end, 7, 0, 'I'}), R"({"frame":7,"event":"scene_end","scene":"I"})");
+    EXPECT_EQ(trace_json({Kind::scene_end, 9, 3041, 'E'}),
+              R"({"frame":9,"event":"scene_end","scene":"E","passes":3041})");
     EXPECT_EQ(trace_json({Kind::cue, 3, 5}), R"({"frame":3,"event":"cue","n":5})");
     EXPECT_EQ(trace_json({Kind::abort, 3, 2}), R"({"frame":3,"event":"abort","code":2})");
     EXPECT_EQ(trace_json({Kind::exit, 3, 0}), R"({"frame":3,"event":"exit","status":0})");

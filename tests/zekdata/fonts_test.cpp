@@ -198,8 +198,8 @@ TEST(FontSheets, PanelFontValuesHaveFadeRamps) {
 }
 
 TEST(FontSheets, ColoursTheScenesShow) {
-    // The end scroller's DAC is black except 3, 8..13 and 15; the wave scroller has 16
-    // text colours.
+    // The end scroller's DAC is black except 3, 8..13 and 15; the wave scroller's
+    // colours must be 0..7, since an upper half of 8 or more blinks.
     const std::set<int> end_visible = {3, 8, 9, 10, 11, 12, 13, 15};
     const Bytes end = zekdata::make_end_font();
     for (const std::uint8_t v : end) {
@@ -208,7 +208,7 @@ TEST(FontSheets, ColoursTheScenesShow) {
         }
     }
     const Bytes big = zekdata::make_big_font();
-    EXPECT_LE(*std::max_element(big.begin(), big.end()), 15);
+    EXPECT_LE(*std::max_element(big.begin(), big.end()), 7);
 }
 
 // The ball font: 44 glyphs of 128 bytes, cell k set when byte 2k + 1 is not zero.

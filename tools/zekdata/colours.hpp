@@ -67,6 +67,8 @@ inline constexpr int haze_count = 32;
 }  // namespace target
 
 // Text-mode colours during the wave scroller (palette registers 1..6 reprogrammed).
+// Only 0..7 show in the upper half of a cell: with blinking on, attribute bit 7 makes
+// an upper colour of 8 or more show as that colour minus 8 and blink the lower half.
 namespace wave {
 inline constexpr int purple = 1;    // 21, 0, 42
 inline constexpr int violet = 2;    // 42, 0, 63
@@ -74,7 +76,7 @@ inline constexpr int lavender = 3;  // 42, 42, 63
 inline constexpr int dark_blue = 4;  // 0, 0, 21
 inline constexpr int blue = 5;       // 0, 0, 42
 inline constexpr int bright_blue = 6;  // 0, 0, 63
-inline constexpr int white = 15;
+inline constexpr int light_grey = 7;  // 42, 42, 42: the top edges of the strokes
 }  // namespace wave
 
 // The zoom-in scene's cell colours (DAC entries 1..6).

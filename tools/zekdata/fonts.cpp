@@ -90,7 +90,7 @@ std::vector<std::uint8_t> make_end_font() {
 std::vector<std::uint8_t> make_big_font() {
     // 30 glyphs of 32x32 text pixels for '>' .. '['. Bold letters four pixels per source
     // column and 2.6 lines per source row, shaded lavender to violet to purple from top
-    // to bottom with white top edges, outlined in blue with a dark blue shadow to the
+    // to bottom with light grey top edges, outlined in blue with a dark blue shadow to the
     // lower right. '@' is drawn as '!', '[' is the blank.
     namespace v = colours::wave;
     constexpr int sheet_width = 960;
@@ -109,7 +109,7 @@ std::vector<std::uint8_t> make_big_font() {
                 int colour = 0;
                 if (ink.at(x, y)) {
                     if (!ink.at(x, y - 1)) {
-                        colour = v::white;
+                        colour = v::light_grey;
                     } else {
                         colour = y < 11 ? v::lavender : (y < 20 ? v::violet : v::purple);
                     }
