@@ -1,0 +1,1 @@
+// Tests of scenes/ball_scroller: to be written.

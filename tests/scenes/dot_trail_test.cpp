@@ -1,0 +1,1 @@
+// Tests of scenes/dot_trail: to be written.

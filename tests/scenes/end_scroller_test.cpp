@@ -1,0 +1,1 @@
+// Tests of scenes/end_scroller: to be written.

@@ -1,0 +1,1 @@
+// Tests of scenes/intro_panels: to be written.

@@ -1,0 +1,1 @@
+// Tests of scenes/picture_zoom: to be written.

@@ -1,0 +1,1 @@
+// Tests of scenes/text_scroller: to be written.

@@ -1,0 +1,1 @@
+// Tests of scenes/zoom_animation: to be written.
