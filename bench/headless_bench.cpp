@@ -15,7 +15,7 @@ class BenchHost : public platform::Host {
 public:
     explicit BenchHost(bool compose) : compose_(compose) {}
     void frame_start(std::uint64_t frame, platform::Machine& machine) override {
-        if (frame == 0) machine.press_key({0x2E, 'c'});
+        if (frame == 0) machine.keyboard().press({0x2E, 'c'});
     }
     bool wants_frame(std::uint64_t) override { return compose_; }
     void frame(std::uint64_t, const platform::FrameImage& image) override { checksum_ += image.rgb[image.rgb.size() / 2]; }

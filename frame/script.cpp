@@ -26,7 +26,6 @@ using store::map_ems_pages;
 
 namespace {
 
-constexpr std::uint16_t kTextSegment = 0xB800;
 
 std::uint16_t buffer(int index) {
     return SampleChannel.buffer[static_cast<std::size_t>(index)];

@@ -134,8 +134,7 @@ void check_mouse() {
 }
 
 void key_wait() {
-    while (!keyboard_bios::key_waiting()) {
-    }
+    while (!keyboard_bios::key_waiting()) cpu::idle();
     const Keystroke key = keyboard_bios::read_key();
     trace::setup_key(static_cast<char>(key.character));
     if (key.character == 'c' || key.character == 'C') setup.silent = 0;

@@ -22,8 +22,8 @@ HeadlessHost::HeadlessHost(std::vector<InputEvent> input, Recorder& recorder)
 void HeadlessHost::frame_start(std::uint64_t frame, platform::Machine& machine) {
     for (; next_input_ < input_.size() && input_[next_input_].frame <= frame; ++next_input_) {
         const InputEvent& event = input_[next_input_];
-        if (event.key) machine.press_key(*event.key);
-        if (event.mouse_buttons) machine.set_mouse_buttons(*event.mouse_buttons);
+        if (event.key) machine.keyboard().press(*event.key);
+        if (event.mouse_buttons) machine.mouse().set_buttons(*event.mouse_buttons);
     }
     const bool keys_left = std::any_of(input_.begin() + static_cast<std::ptrdiff_t>(next_input_), input_.end(),
                                        [](const InputEvent& e) { return e.key.has_value(); });

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine.hpp"
+#include "platform/types.hpp"
 
 namespace host {
 
@@ -19,12 +19,5 @@ struct InputEvent {
 
 // Events in the order of their frames (stable for one frame). Throws UsageError.
 std::vector<InputEvent> parse_input_script(std::string_view text);
-
-// The keystroke of a key name ("c", "space", "end", ...), as the keyboard BIOS
-// reports it with Num Lock on.
-std::optional<platform::Keystroke> keystroke_named(std::string_view name);
-
-// The keystroke of a letter (either case) or digit key on a US keyboard.
-std::optional<platform::Keystroke> keystroke_for_character(char character);
 
 }  // namespace host

@@ -4,10 +4,11 @@
 
 #include <iostream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "host/input_script.hpp"
+#include "host/keys.hpp"
 #include "host/run.hpp"
 #include "platform/clock.hpp"
 #include "platform/machine.hpp"
@@ -23,30 +24,28 @@ constexpr std::size_t kAudioLead = platform::kAudioRateHz / 32;  // 31 ms
 // More than this queued means the device fell behind (a stall): start afresh.
 constexpr std::size_t kAudioBacklog = 8 * kAudioLead;
 
-// The keystroke that the keyboard BIOS reports for an SDL key, or none.
+// The emulated key for an SDL key: its name in the host's key table, or a letter or
+// digit.
 std::optional<platform::Keystroke> keystroke_for(const SDL_Keysym& key) {
     const bool shift = (key.mod & KMOD_SHIFT) != 0;
     const bool num_lock = (key.mod & KMOD_NUM) != 0;
-    const auto plain = [](std::uint8_t scan, char character) {
-        return platform::Keystroke{scan, static_cast<std::uint8_t>(character)};
-    };
     switch (key.scancode) {
-    case SDL_SCANCODE_SPACE: return plain(0x39, ' ');
-    case SDL_SCANCODE_END: return plain(0x4F, 0);
-    case SDL_SCANCODE_KP_1: return plain(0x4F, num_lock ? '1' : 0);
-    case SDL_SCANCODE_ESCAPE: return plain(0x01, 0x1B);
+    case SDL_SCANCODE_SPACE: return keystroke_named("space");
+    case SDL_SCANCODE_END: return keystroke_named("end");
+    case SDL_SCANCODE_KP_1: return keystroke_named(num_lock ? "kp-end" : "end");
+    case SDL_SCANCODE_ESCAPE: return keystroke_named("esc");
     case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return plain(0x1C, 0x0D);
-    case SDL_SCANCODE_UP: return plain(0x48, 0);
-    case SDL_SCANCODE_DOWN: return plain(0x50, 0);
-    case SDL_SCANCODE_LEFT: return plain(0x4B, 0);
-    case SDL_SCANCODE_RIGHT: return plain(0x4D, 0);
-    case SDL_SCANCODE_TAB: return plain(0x0F, 0x09);
-    case SDL_SCANCODE_BACKSPACE: return plain(0x0E, 0x08);
+    case SDL_SCANCODE_KP_ENTER: return keystroke_named("enter");
+    case SDL_SCANCODE_UP: return keystroke_named("up");
+    case SDL_SCANCODE_DOWN: return keystroke_named("down");
+    case SDL_SCANCODE_LEFT: return keystroke_named("left");
+    case SDL_SCANCODE_RIGHT: return keystroke_named("right");
+    case SDL_SCANCODE_TAB: return keystroke_named("tab");
+    case SDL_SCANCODE_BACKSPACE: return keystroke_named("backspace");
     default: break;
     }
     if (key.scancode >= SDL_SCANCODE_F1 && key.scancode <= SDL_SCANCODE_F10) {
-        return plain(static_cast<std::uint8_t>(0x3B + (key.scancode - SDL_SCANCODE_F1)), 0);
+        return keystroke_named("f" + std::to_string(1 + (key.scancode - SDL_SCANCODE_F1)));
     }
     if (key.sym >= SDLK_a && key.sym <= SDLK_z) {
         const bool caps = (key.mod & KMOD_CAPS) != 0;
@@ -113,10 +112,10 @@ void LiveHost::pump_events(platform::Machine& machine) {
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) throw HostStop{"", 0};
         if (event.type == SDL_KEYDOWN) {
-            if (const auto key = keystroke_for(event.key.keysym)) machine.press_key(*key);
+            if (const auto key = keystroke_for(event.key.keysym)) machine.keyboard().press(*key);
         }
     }
-    machine.set_mouse_buttons(mouse_mask(SDL_GetMouseState(nullptr, nullptr)));
+    machine.mouse().set_buttons(mouse_mask(SDL_GetMouseState(nullptr, nullptr)));
 }
 
 void LiveHost::wait_for_wall_clock(std::uint64_t frame) {

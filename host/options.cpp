@@ -5,6 +5,7 @@
 
 #include "host/frame_list.hpp"
 #include "host/input_script.hpp"
+#include "host/machine_profile.hpp"
 
 namespace host {
 
@@ -40,11 +41,7 @@ Options parse_options(int argc, const char* const* argv) {
             options.input_script = value();
             parse_input_script(*options.input_script);
         } else if (arg == "--machine") {
-            try {
-                options.profile = platform::parse_profile(value());
-            } catch (const platform::ProfileError& error) {
-                throw UsageError(error.what());
-            }
+            options.profile = parse_profile(value());
         } else {
             throw UsageError("unknown option '" + std::string(arg) + "'");
         }
@@ -82,7 +79,7 @@ std::string usage_text() {
            "  --machine NAME[,KEY=VALUE...]\n"
            "                      the emulated PC; NAME is default (a 486 with VGA, DOS\n"
            "                      6.22, a mouse and 128 free EMS pages), changed by:\n" +
-           std::string(platform::profile_help()) +
+           std::string(profile_help()) +
            "  --help              this text\n"
            "  --version           the program's version\n"
            "\n"

@@ -1,10 +1,7 @@
-// DOS (interrupt 21h) of the emulated PC: printing, version, files in the data
-// directory, and the end of the program.
+#include "platform/dos.hpp"
+
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-
-#include "platform/machine.hpp"
 
 namespace platform {
 
@@ -44,24 +41,18 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-void Machine::dos_print_string(std::string_view text) {
-    for (const char character : text) {
-        if (character == '$') return;
-        bios_teletype(character);
-    }
-}
+Dos::Dos(const Profile& profile, std::filesystem::path data_directory, Host* host)
+    : major_(profile.dos_major), minor_(profile.dos_minor), data_directory_(std::move(data_directory)), host_(host) {}
 
-DosVersion Machine::dos_get_version() const {
+DosVersion Dos::version() const {
     // DOS 1 has no version service and leaves AL at 0.
-    if (profile_.dos_major < 2) return DosVersion{0, 0};
-    return DosVersion{profile_.dos_major, profile_.dos_minor};
+    if (major_ < 2) return DosVersion{0, 0};
+    return DosVersion{major_, minor_};
 }
 
-// Opens a file of the data directory for reading. Only a plain name is accepted:
-// drives, directories and anything that could lead outside the data directory are
-// refused as a path that does not exist. The name is matched without regard to case,
-// as DOS does.
-DosResult Machine::dos_open_file(std::string_view asciiz_name) {
+// Only a plain name is accepted: drives, directories and anything that could lead
+// outside the data directory are refused as a path that does not exist.
+DosResult Dos::open_file(std::string_view asciiz_name) {
     const std::string_view name = asciiz_name.substr(0, asciiz_name.find('\0'));
     if (name.find_first_of("/\\:") != std::string_view::npos) {
         return DosResult{true, kErrorPathNotFound};
@@ -87,27 +78,20 @@ DosResult Machine::dos_open_file(std::string_view asciiz_name) {
         slot = open_files_.insert(open_files_.end(), nullptr);
     }
     *slot = std::move(file);
-    return DosResult{false,
-                     static_cast<std::uint16_t>(kFirstHandle + (slot - open_files_.begin()))};
+    return DosResult{false, static_cast<std::uint16_t>(kFirstHandle + (slot - open_files_.begin()))};
 }
 
-DosResult Machine::dos_read_file(std::uint16_t handle, std::uint16_t count, Far destination) {
+DosResult Dos::read_file(std::uint16_t handle, std::span<std::uint8_t> into) {
     const std::size_t index = static_cast<std::size_t>(handle) - kFirstHandle;
     if (handle < kFirstHandle || index >= open_files_.size() || !open_files_[index]) {
         return DosResult{true, kErrorInvalidHandle};
     }
-    std::vector<char> bytes(count);
     auto& stream = *open_files_[index];
-    stream.read(bytes.data(), count);
-    const auto read = static_cast<std::uint16_t>(stream.gcount());
-    for (std::uint16_t i = 0; i < read; ++i) {
-        poke8(Far{destination.segment, static_cast<std::uint16_t>(destination.offset + i)},
-              static_cast<std::uint8_t>(bytes[i]));
-    }
-    return DosResult{false, read};
+    stream.read(reinterpret_cast<char*>(into.data()), static_cast<std::streamsize>(into.size()));
+    return DosResult{false, static_cast<std::uint16_t>(stream.gcount())};
 }
 
-DosResult Machine::dos_close_file(std::uint16_t handle) {
+DosResult Dos::close_file(std::uint16_t handle) {
     const std::size_t index = static_cast<std::size_t>(handle) - kFirstHandle;
     if (handle < kFirstHandle || index >= open_files_.size() || !open_files_[index]) {
         return DosResult{true, kErrorInvalidHandle};
@@ -116,10 +100,19 @@ DosResult Machine::dos_close_file(std::uint16_t handle) {
     return DosResult{false, 0};
 }
 
-void Machine::dos_terminate(std::uint8_t status) {
-    open_files_.clear();
-    trace(TraceEvent::Kind::exit, status);
-    throw ProgramEnded{status};
+void Dos::console_put(char character) {
+    if (character == '\n') {
+        if (host_ != nullptr) host_->console_line(console_line_);
+        console_line_.clear();
+    } else if (static_cast<unsigned char>(character) >= 0x20) {
+        console_line_.push_back(character);
+    }
+}
+
+void Dos::flush_console() {
+    if (console_line_.empty()) return;
+    if (host_ != nullptr) host_->console_line(console_line_);
+    console_line_.clear();
 }
 
 }  // namespace platform

@@ -1,12 +1,19 @@
 #include "platform/ems.hpp"
 
+#include <algorithm>
+#include <string>
+
 namespace platform {
 
 Ems::Ems(const Profile& profile, std::uint16_t frame_segment)
     : failures_(profile.ems_fail),
       frame_segment_(frame_segment),
       total_pages_(profile.ems_free_pages),
-      free_pages_(profile.ems_free_pages) {}
+      free_pages_(profile.ems_free_pages) {
+    std::string name = profile.ems_name;
+    name.resize(8, ' ');
+    std::copy(name.begin(), name.end(), header_.begin() + 10);
+}
 
 Ems::Result Ems::get_page_frame() {
     if (failures_.frame) return {kSoftwareFailure};

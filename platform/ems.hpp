@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/profile.hpp"
+#include "platform/types.hpp"
 
 namespace platform {
 
@@ -26,13 +27,18 @@ public:
     static constexpr std::uint8_t kLogicalPageOutOfRange = 0x8A;
     static constexpr std::uint8_t kPhysicalPageOutOfRange = 0x8B;
 
-    struct Result {
-        std::uint8_t status = kOk;
-        std::uint16_t value = 0;   // segment, free pages or handle
-        std::uint16_t total = 0;   // service 42h: all pages
-    };
+    using Result = EmsResult;
+
+    // The driver's code segment: a character device whose header holds its name at
+    // bytes 10 to 17, which is how a program finds the driver.
+    static constexpr std::uint16_t kDriverSegment = 0x0300;
+    static constexpr std::uint16_t kHeaderBytes = 32;
+    static constexpr std::uint16_t kEntryOffset = 0x0012;
 
     Ems(const Profile& profile, std::uint16_t frame_segment);
+
+    // The driver's device header, as memory at kDriverSegment:0.
+    std::uint8_t& header_byte(std::uint16_t offset) { return header_[offset % kHeaderBytes]; }
 
     Result get_page_frame();                                 // 41h
     Result get_page_counts();                                // 42h
@@ -53,6 +59,7 @@ private:
         Page* page;  // stays valid: a handle's pages never move while it is allocated
     };
 
+    std::array<std::uint8_t, kHeaderBytes> header_{};
     EmsFailures failures_;
     std::uint16_t frame_segment_;
     std::uint16_t total_pages_;

@@ -3,9 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 
 namespace platform {
 
@@ -34,16 +32,5 @@ struct Profile {
     // read-modify-writes of text memory take 1/150 s.
     std::uint32_t read_cost_ns = 2315;
 };
-
-class ProfileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Parses "NAME[,key=value...]"; throws ProfileError with a message fit for the user.
-Profile parse_profile(std::string_view text);
-
-// The keys that parse_profile understands, for --help.
-std::string_view profile_help();
 
 }  // namespace platform

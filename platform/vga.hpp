@@ -87,7 +87,7 @@ public:
     void input_status_read() { attribute_flip_flop_is_data_ = false; }
 
     // The processor's window at segment 0xA000: offsets 0 to 65,535, addressed through
-    // the map mask, chain-4 and odd/even as the sequencer has them.
+    // the map mask and the read map, or chain-4 when the sequencer has it on.
     void write_window(std::uint16_t offset, std::uint8_t value);
     std::uint8_t read_window(std::uint16_t offset) const;
 
@@ -137,6 +137,8 @@ private:
     std::uint8_t dac_index_for_attribute(std::uint8_t colour) const;
     void put_dac_colour(std::uint8_t* rgb, std::uint8_t dac_index) const;
     void compose_text(FrameImage& out, const ScanGeometry& g, std::uint64_t frame) const;
+    template <typename DacIndex>
+    void compose_graphics(FrameImage& out, const ScanGeometry& g, unsigned dots, DacIndex dac_index) const;
     void compose_graphics_256(FrameImage& out, const ScanGeometry& g) const;
     void compose_graphics_16(FrameImage& out, const ScanGeometry& g) const;
 

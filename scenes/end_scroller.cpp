@@ -21,7 +21,6 @@ constexpr std::uint16_t kGraphicsIndex = 0x3CE;
 constexpr std::uint16_t kCrtcIndex = 0x3D4;
 constexpr std::uint8_t kMapMask = 0x02;
 
-constexpr std::uint16_t kVideoSegment = 0xA000;
 constexpr std::uint16_t kScreenBytes = 32'000;  // 400 lines of 80 bytes in each plane
 constexpr std::uint16_t kClearedBytes = 64'000;
 constexpr std::uint16_t kGlyphSize = 16;

@@ -14,7 +14,6 @@ TextScrollerState text_scroller;
 
 namespace {
 
-constexpr std::uint16_t kTextSegment = 0xB800;
 constexpr std::uint16_t kCells = 2'000;
 constexpr std::uint16_t kBlackHalfBlock = 0x00DC;  // character 220 on attribute 0
 

@@ -75,7 +75,7 @@ void sample_tick() {
 void start_sampler() {
     cpu::cli();
     player.saved_timer_vector = vectors::get(kTimerVector);
-    vectors::set(kTimerVector, code::address_of(sample_tick, "sample_tick"));
+    vectors::set(kTimerVector, program::code_address(sample_tick, "sample_tick"));
     player.running = true;
     cpu::sti();
     set_timer_divisor(kSampleDivisor);

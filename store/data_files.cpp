@@ -30,13 +30,13 @@ constexpr std::uint8_t kFailureStatus = 1;
     dos::terminate(kFailureStatus);
 }
 
-void load(std::string_view file_code, std::uint16_t segment, std::uint16_t offset, std::uint16_t length) {
+// One load: the whole file at segment:offset.
+void load(std::string_view file_code, std::uint16_t segment, std::uint16_t offset) {
     loader.load_segment = segment;
     loader.load_offset = offset;
-    loader.load_length = length;
+    loader.load_length = data_file_length(file_code);
     load_data_file(file_code);
 }
-
 
 }  // namespace
 
@@ -53,36 +53,36 @@ void run_load_sequence() {
     const std::uint16_t frame = ems_store.page_frame_segment;
     const auto buffer = [](int i) { return sound::sample_buffer_segment(i); };
 
-    load("00", kStarTableSegment, 0, 1'200);        // star_x, star_y, star_z
+    load("00", kStarTableSegment, 0);        // star_x, star_y, star_z
     map_ems_pages({0, 1, 2, 3});
-    load("01", frame, 0, 65'340);                   // the zooming animation
-    load("02", kWorkingPaletteSegment, 0, 768);     // palette of scenes A to C
+    load("01", frame, 0);                    // the zooming animation
+    load("02", kWorkingPaletteSegment, 0);   // palette of scenes A to C
     map_ems_pages({4, 5, 6, 7});
-    load("03", frame, 0, 64'000);                   // first picture
+    load("03", frame, 0);                    // first picture
     map_ems_pages({8, 9});
-    load("04", frame, 0, 31'680);                   // the wave scroller's font
-    load("05", kCellPictureSegment, 0, 4'000);      // the cell picture
-    load("06", kTrailShapeSegment, 0, 500);         // the dot trail's shape
+    load("04", frame, 0);                    // the wave scroller's font
+    load("05", kCellPictureSegment, 0);      // the cell picture
+    load("06", kTrailShapeSegment, 0);       // the dot trail's shape
     map_ems_pages({10});
-    load("07", frame, 0, 1'260);                    // the dot path
-    load("08", kTargetPaletteSegment, 0, 768);      // palette of the second picture
+    load("07", frame, 0);                    // the dot path
+    load("08", kTargetPaletteSegment, 0);    // palette of the second picture
     map_ems_pages({11, 12, 13, 14});
-    load("09", frame, 0, 64'000);                   // second picture
+    load("09", frame, 0);                    // second picture
     map_ems_pages({15, 16, 17, 18});
-    load("10", frame, 0, 11'280);                   // the intro panels' font
+    load("10", frame, 0);                    // the intro panels' font
     map_ems_pages({19, 20, 21, 22});
-    load("11", frame, 0, 11'024);                   // the end scroller's font
+    load("11", frame, 0);                    // the end scroller's font
     map_ems_pages({23, 24, 25, 26});
-    load("12", frame, 0, 64'000);                   // third picture
+    load("12", frame, 0);                    // third picture
     map_ems_pages({27, 28, 29, 30});
-    load("13", frame, 0, 5'632);                    // the ball font
-    load("14", frame, 6'000, 25'856);               // the ball offsets
-    load("S0", buffer(0), 0, 51'383);
-    load("S1", buffer(1), 0, 65'535);
-    load("S2", buffer(2), 0, 36'070);
-    load("S3", buffer(3), 0, 42'040);
-    load("S4", buffer(2), 40'000, 18'463);          // after S2, zeros between
-    load("S5", buffer(4), 0, 31'044);
+    load("13", frame, 0);                    // the ball font
+    load("14", frame, 6'000);                // the ball offsets
+    load("S0", buffer(0), 0);
+    load("S1", buffer(1), 0);
+    load("S2", buffer(2), 0);
+    load("S3", buffer(3), 0);
+    load("S4", buffer(2), 40'000);           // after S2, zeros between
+    load("S5", buffer(4), 0);
 }
 
 }  // namespace store

@@ -23,14 +23,14 @@ std::span<std::uint8_t> bytes_of(Object& object, std::size_t size) {
 }  // namespace
 
 void attach_program_memory() {
-    auto& pc = platform::pc();
-    pc.attach_memory(kStarTableSegment, bytes_of(scenes::starfield, scenes::kStarTableBytes));
-    pc.attach_memory(kWorkingPaletteSegment, video::palettes.working_palette);
-    pc.attach_memory(kTargetPaletteSegment, video::palettes.target_palette);
-    pc.attach_memory(kTrailShapeSegment, bytes_of(scenes::dot_trail, scenes::kTrailShapeBytes));
-    pc.attach_memory(kCellPictureSegment, scenes::picture_zoom.cell_picture);
+    using platform::program::place_data;
+    place_data(kStarTableSegment, bytes_of(scenes::starfield, scenes::kStarTableBytes));
+    place_data(kWorkingPaletteSegment, video::palettes.working_palette);
+    place_data(kTargetPaletteSegment, video::palettes.target_palette);
+    place_data(kTrailShapeSegment, bytes_of(scenes::dot_trail, scenes::kTrailShapeBytes));
+    place_data(kCellPictureSegment, scenes::picture_zoom.cell_picture);
     for (int i = 0; i < sound::kSampleBuffers; ++i) {
-        pc.attach_memory(sound::sample_buffer_segment(i), sound::sample_buffer[static_cast<std::size_t>(i)]);
+        place_data(sound::sample_buffer_segment(i), sound::sample_buffer[static_cast<std::size_t>(i)]);
     }
 }
 

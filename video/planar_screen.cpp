@@ -94,7 +94,7 @@ void copy_picture_to_planes() {
         set_map_mask(mask);
         for (std::uint16_t k = 0; k < kPageBytes; ++k) {
             const std::uint8_t pixel = memory::peek8(frame, static_cast<std::uint16_t>(4 * k + p));
-            memory::poke8(0xA000, static_cast<std::uint16_t>(screen.picture_dest + k), pixel);
+            memory::poke8(kVideoSegment, static_cast<std::uint16_t>(screen.picture_dest + k), pixel);
         }
     }
 }

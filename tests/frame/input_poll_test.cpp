@@ -31,10 +31,10 @@ class PollInput : public testing_support::ProgramTest, public ::testing::WithPar
 
 TEST_P(PollInput, AbortCodeAndAnEmptyBuffer) {
     const PollCase& c = GetParam();
-    for (const auto key : c.keys) machine.press_key(key);
-    machine.set_mouse_buttons(c.mouse);
+    for (const auto key : c.keys) machine.keyboard().press(key);
+    machine.mouse().set_buttons(c.mouse);
     EXPECT_EQ(frame::poll_input(), c.abort_code) << c.name;
-    EXPECT_FALSE(machine.bios_key_waiting()) << c.name;
+    EXPECT_FALSE(machine.keyboard().key_waiting(machine.now())) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,16 +58,16 @@ protected:
 
 TEST_F(PollWithoutMouse, MouseIsNotAskedWhenAbsent) {
     frame::setup.mouse_absent = 1;
-    machine.set_mouse_buttons(1);
+    machine.mouse().set_buttons(1);
     EXPECT_EQ(frame::poll_input(), 0);
-    machine.press_key(kSpace);
+    machine.keyboard().press(kSpace);
     EXPECT_EQ(frame::poll_input(), 1);
 }
 
 TEST_F(PollWithoutMouse, PollTakesNoTime) {
     machine.advance_to(frame_start(3) + 1000);
     for (int i = 0; i < 3; ++i) {
-        machine.press_key(kLetter);
+        machine.keyboard().press(kLetter);
         frame::poll_input();
     }
     EXPECT_EQ(machine.now(), frame_start(3) + 1000);

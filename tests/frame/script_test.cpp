@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/machine.hpp"
 #include "platform/pc.hpp"
 #include "sound/sample_player.hpp"
 #include "tests/support/show_data.hpp"

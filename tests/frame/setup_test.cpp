@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/setup.hpp"
+#include "platform/machine.hpp"
 #include "platform/pc.hpp"
 #include "tests/support/show_run.hpp"
 

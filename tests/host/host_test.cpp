@@ -9,6 +9,7 @@
 
 #include "host/frame_list.hpp"
 #include "host/input_script.hpp"
+#include "host/keys.hpp"
 #include "host/options.hpp"
 #include "host/recorder.hpp"
 #include "host/video_encoder.hpp"

@@ -1,6 +1,7 @@
 // Processor flags as each processor class shows them to the class test.
 #include <gtest/gtest.h>
 
+#include "platform/machine.hpp"
 #include "platform/pc.hpp"
 
 namespace {
@@ -46,12 +47,12 @@ INSTANTIATE_TEST_SUITE_P(Classes, CpuFlagsTest,
 TEST(CpuFlags, InterruptFlagFollowsCliStiAndFlagWrites) {
     Machine machine;
     MachineScope scope(machine);
-    EXPECT_TRUE(machine.interrupts_enabled());
+    EXPECT_TRUE(machine.cpu().interrupts_enabled());
     const std::uint16_t saved = cpu::read_flags();
     cpu::cli();
-    EXPECT_FALSE(machine.interrupts_enabled());
+    EXPECT_FALSE(machine.cpu().interrupts_enabled());
     cpu::write_flags(saved);
-    EXPECT_TRUE(machine.interrupts_enabled());
+    EXPECT_TRUE(machine.cpu().interrupts_enabled());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <array>
 #include <fstream>
 
+#include "host/machine_profile.hpp"
+#include "platform/machine.hpp"
 #include "platform/pc.hpp"
 #include "tests/support/test_host.hpp"
 
@@ -64,8 +66,8 @@ TEST_F(DosTest, PrintScrollsAtTheBottomOfTheScreen) {
 TEST_F(DosTest, VersionIsReportedAndDosOneAnswersZero) {
     EXPECT_EQ(dos::get_version().major, 6);
     EXPECT_EQ(dos::get_version().minor, 22);
-    Machine old(parse_profile("default,dos=1.25"));
-    EXPECT_EQ(old.dos_get_version().major, 0);
+    Machine old(::host::parse_profile("default,dos=1.25"));
+    EXPECT_EQ(old.dos().version().major, 0);
 }
 
 TEST_F(DosTest, ReadsAFileOfTheDataDirectoryIntoProgramMemory) {

@@ -1,6 +1,8 @@
 // The EMS driver: pages behind the frame, handles, counts, and chosen failures.
 #include <gtest/gtest.h>
 
+#include "host/machine_profile.hpp"
+#include "platform/machine.hpp"
 #include "platform/pc.hpp"
 
 namespace {
@@ -67,7 +69,7 @@ class EmsFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(EmsFailureTest, OnlyTheChosenServiceFails) {
     const FailureCase c = GetParam();
-    Machine machine(parse_profile(c.profile));
+    Machine machine(::host::parse_profile(c.profile));
     MachineScope scope(machine);
     EXPECT_EQ(ems_driver::get_page_frame().status != 0, c.frame_fails);
     EXPECT_EQ(ems_driver::get_page_counts().status != 0, c.count_fails);
@@ -90,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"default,ems-fail=free", false, false, false, false, true}));
 
 TEST(EmsAbsent, NoDriverLeavesTheVectorWithoutADeviceName) {
-    Machine machine(parse_profile("default,ems=none"));
+    Machine machine(::host::parse_profile("default,ems=none"));
     MachineScope scope(machine);
     EXPECT_EQ(dos::get_vector(0x67), (Far{0, 0}));
 }

@@ -1,6 +1,7 @@
 // Keyboard BIOS, mouse driver, and how waiting on them and on the retrace moves time.
 #include <gtest/gtest.h>
 
+#include "platform/machine.hpp"
 #include "platform/pc.hpp"
 #include "tests/support/test_host.hpp"
 
@@ -17,8 +18,8 @@ protected:
 };
 
 TEST_F(InputTest, KeyboardBufferReturnsScanAndCharacterCodesInOrder) {
-    machine.press_key({0x4F, 0x00});
-    machine.press_key({0x39, 0x20});
+    machine.keyboard().press({0x4F, 0x00});
+    machine.keyboard().press({0x39, 0x20});
     ASSERT_TRUE(keyboard_bios::key_waiting());
     EXPECT_EQ(keyboard_bios::read_key(), (Keystroke{0x4F, 0x00}));
     EXPECT_EQ(keyboard_bios::read_key(), (Keystroke{0x39, 0x20}));
@@ -26,30 +27,52 @@ TEST_F(InputTest, KeyboardBufferReturnsScanAndCharacterCodesInOrder) {
 }
 
 TEST_F(InputTest, FullBufferDropsFurtherKeys) {
-    for (std::size_t i = 0; i < Machine::kKeyboardBufferSize; ++i) {
-        EXPECT_TRUE(machine.press_key({0x1E, 'a'}));
+    for (std::size_t i = 0; i < Keyboard::kBufferSize; ++i) {
+        EXPECT_TRUE(machine.keyboard().press({0x1E, 'a'}));
     }
-    EXPECT_FALSE(machine.press_key({0x30, 'b'}));
-    for (std::size_t i = 0; i < Machine::kKeyboardBufferSize; ++i) {
+    EXPECT_FALSE(machine.keyboard().press({0x30, 'b'}));
+    for (std::size_t i = 0; i < Keyboard::kBufferSize; ++i) {
         EXPECT_EQ(keyboard_bios::read_key().character, 'a');
     }
     EXPECT_FALSE(keyboard_bios::key_waiting());
 }
 
-TEST_F(InputTest, SpinningOnAnEmptyKeyboardWaitsFrameByFrameForTheKey) {
-    host.keys.insert({5, Keystroke{0x2E, 'c'}});
-    int polls = 0;
-    while (!keyboard_bios::key_waiting()) ++polls;
-    EXPECT_EQ(machine.now(), frame_start(5));
-    EXPECT_LE(polls, static_cast<int>(Machine::kSpinPolls * 6));  // a spin's worth of polls a frame
-    EXPECT_EQ(keyboard_bios::read_key().character, 'c');
+TEST_F(InputTest, PollingAnEmptyKeyboardTakesNoTimeOnlyTheIdleStepMovesTheClock) {
+    machine.advance_to(kUnitsPerFrame / 3);
+    for (int i = 0; i < 100; ++i) EXPECT_FALSE(keyboard_bios::key_waiting());
+    EXPECT_EQ(machine.now(), kUnitsPerFrame / 3);
+    EXPECT_EQ(machine.keyboard_wait(), 0u);  // polls alone are no wait
 }
 
-TEST_F(InputTest, AFewPollsOfAnEmptyKeyboardTakeNoTime) {
+TEST_F(InputTest, KeyWaitWithItsIdleStepSeesTheKeyAtTheFrameItArrives) {
+    host.keys.insert({5, Keystroke{0x2E, 'c'}});
+    int passes = 0;
+    while (!keyboard_bios::key_waiting()) {
+        cpu::idle();
+        ++passes;
+    }
+    EXPECT_EQ(machine.now(), frame_start(5));
+    EXPECT_LE(passes, 5 + 2);  // frames and the odd timer tick in between
+    EXPECT_EQ(keyboard_bios::read_key().character, 'c');
+    EXPECT_EQ(machine.keyboard_wait(), 0u);
+}
+
+TEST_F(InputTest, AnIdleStepRightAfterAnEmptyPollIsAWaitForAKey) {
     EXPECT_FALSE(keyboard_bios::key_waiting());
-    machine.advance_to(machine.now() + kUnitsPerFrame / 3);
-    for (unsigned i = 1; i < Machine::kSpinPolls; ++i) EXPECT_FALSE(keyboard_bios::key_waiting());
-    EXPECT_EQ(machine.now(), kUnitsPerFrame / 3);
+    cpu::idle();  // the wait starts here, at time 0
+    for (int i = 0; i < 70; ++i) {
+        EXPECT_FALSE(keyboard_bios::key_waiting());
+        cpu::idle();
+    }
+    EXPECT_EQ(machine.keyboard_wait(), machine.now());
+    // Work between a poll and an idle step is no key wait: a spin on a sample's
+    // position, say, that also polls the keyboard now and then.
+    Machine other{Profile{}, &host};
+    MachineScope other_scope{other};
+    EXPECT_FALSE(keyboard_bios::key_waiting());
+    other.advance_to(1);
+    cpu::idle();
+    EXPECT_EQ(other.keyboard_wait(), 0u);
 }
 
 TEST_F(InputTest, ReadKeyWaitsForAKey) {
@@ -71,7 +94,7 @@ TEST(InputWithoutMouse, MissingDriverReportsNoMouseAndNoButtons) {
     profile.mouse = false;
     Machine machine(profile);
     MachineScope scope(machine);
-    machine.set_mouse_buttons(1);
+    machine.mouse().set_buttons(1);
     EXPECT_EQ(mouse_driver::reset(), 0);
     EXPECT_EQ(mouse_driver::button_status(), 0);
 }

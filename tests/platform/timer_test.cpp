@@ -2,6 +2,7 @@
 // the printer port, all on the machine's one clock.
 #include <gtest/gtest.h>
 
+#include "platform/machine.hpp"
 #include "platform/pc.hpp"
 #include "tests/support/test_host.hpp"
 
@@ -34,7 +35,7 @@ protected:
         io::out(0x40, static_cast<std::uint8_t>(divisor >> 8));
     }
     Far install_counter() {
-        const Far handler = code::address_of(counting_handler, "counting_handler");
+        const Far handler = program::code_address(counting_handler, "counting_handler");
         vectors::set(8, handler);
         return handler;
     }
@@ -58,7 +59,7 @@ TEST_F(TimerTest, DivisorSetsTheTickRate) {
         handler_calls = 0;
         run_for(kUnitsPerSecond);
         EXPECT_EQ(handler_calls, c.ticks_in_a_second) << "divisor " << c.divisor;
-        EXPECT_EQ(machine.timer_divisor(), c.divisor);
+        EXPECT_EQ(machine.timer().divisor(), c.divisor);
     }
 }
 
@@ -97,15 +98,15 @@ TEST_F(TimerTest, DisabledInterruptsHoldTicksAndDeliverOneOnEnable) {
 
 TEST_F(TimerTest, HandlerRunsWithInterruptsDisabledAndReturnsThemEnabled) {
     static bool enabled_inside = true;
-    vectors::set(8, code::address_of(
+    vectors::set(8, program::code_address(
                         [] {
-                            enabled_inside = pc().interrupts_enabled();
+                            enabled_inside = (cpu::read_flags() & 0x0200) != 0;
                             io::out(0x20, 0x20);
                         },
                         "flag_probe"));
     run_for(kUnitsPerSecond / 10);
     EXPECT_FALSE(enabled_inside);
-    EXPECT_TRUE(machine.interrupts_enabled());
+    EXPECT_TRUE(machine.cpu().interrupts_enabled());
 }
 
 TEST_F(TimerTest, VectorThatPointsNowhereIsAMachineFault) {

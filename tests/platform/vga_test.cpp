@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "platform/machine.hpp"
 #include "platform/pc.hpp"
 #include "tests/support/test_host.hpp"
 

@@ -123,7 +123,7 @@ TEST_F(StarfieldTest, SceneLoopLastsOneHundredPassesAndEndsWithTwoHundredStars) 
 
 TEST_F(StarfieldTest, SpaceInTheBufferEndsTheSceneAfterBothFramesOfAPass) {
     const std::uint64_t first = machine.frame();
-    machine.press_key({0x39, 0x20});
+    machine.keyboard().press({0x39, 0x20});
     EXPECT_EQ(scenes::run_starfield_scene(), 1);
     EXPECT_EQ(machine.frame() - first, 2u);
     EXPECT_EQ(starfield.star_count, 2);

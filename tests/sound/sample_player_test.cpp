@@ -36,7 +36,7 @@ protected:
         std::vector<std::uint8_t> levels;
         for (std::size_t i = 0; i < n; ++i) {
             machine.advance_to(first_tick + ticks_run++ * kSampleDivisor * kUnitsPerPitClock);
-            levels.push_back(machine.converter_level());
+            levels.push_back(machine.dac().level());
         }
         return levels;
     }
@@ -146,27 +146,27 @@ TEST_F(SamplePlayerTest, CueWrittenWhileATickFallsDueIsSeenWhole) {
         c.position = 9;
         c.end = 2'000;
     });
-    EXPECT_EQ(machine.converter_level(), pattern(4, 10));
+    EXPECT_EQ(machine.dac().level(), pattern(4, 10));
     EXPECT_EQ(SampleChannel.position, 10);
 }
 
 TEST_F(SamplePlayerTest, StopRestoresTheSystemTimerAndKeepsTheLastLevel) {
-    const Far system = machine.vector(8);
+    const Far system = machine.vectors().get(8);
     write_cue([&](SampleChannelRecord& c) {
         c.next_buffer = segment(0);
         c.next_end = 1'000;
     });
     start();
-    EXPECT_EQ(machine.timer_divisor(), 105);
-    EXPECT_NE(machine.vector(8), system);
+    EXPECT_EQ(machine.timer().divisor(), 105);
+    EXPECT_NE(machine.vectors().get(8), system);
     const auto last = play(50).back();
     stop_sampler();
-    EXPECT_EQ(machine.timer_divisor(), 0xFFFF);
-    EXPECT_EQ(machine.vector(8), system);
+    EXPECT_EQ(machine.timer().divisor(), 0xFFFF);
+    EXPECT_EQ(machine.vectors().get(8), system);
     EXPECT_FALSE(sampler_running());
     const auto ticks = machine.bios_tick_count();
     machine.advance_to(machine.now() + kUnitsPerSecond);
-    EXPECT_EQ(machine.converter_level(), last);
+    EXPECT_EQ(machine.dac().level(), last);
     EXPECT_EQ(machine.bios_tick_count() - ticks, 18u);
 }
 

@@ -69,7 +69,7 @@ TEST_F(LoadSequenceTest, BallOffsetsStartAtSixThousandLeavingTheGapUnwritten) {
 
 TEST_F(LoadSequenceTest, MappingAfterTheSequenceIsPagesTwentySevenToThirty) {
     EXPECT_EQ(memory::peek8(store::ems_store.page_frame_segment, 6'000), fixture_byte("14", 0));
-    EXPECT_EQ(pc().ems().map_calls(), 31u);
+    EXPECT_EQ(machine.ems().map_calls(), 31u);
 }
 
 TEST_F(LoadSequenceTest, SampleBufferTwoHoldsTwoFilesWithZerosBetween) {

@@ -2,6 +2,7 @@
 // or the scenes, and a release that fails, each reached through a machine profile.
 #include <gtest/gtest.h>
 
+#include "platform/machine.hpp"
 #include "platform/pc.hpp"
 #include "tests/support/show_data.hpp"
 #include "tests/support/show_run.hpp"

@@ -3,15 +3,16 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "store/data_files.hpp"
+
 namespace testing_support {
 
 const std::vector<DataFile>& data_files() {
-    static const std::vector<DataFile> files = {
-        {"00", 1'200},  {"01", 65'340}, {"02", 768},    {"03", 64'000}, {"04", 31'680}, {"05", 4'000},
-        {"06", 500},    {"07", 1'260},  {"08", 768},    {"09", 64'000}, {"10", 11'280}, {"11", 11'024},
-        {"12", 64'000}, {"13", 5'632},  {"14", 25'856}, {"S0", 51'383}, {"S1", 65'535}, {"S2", 36'070},
-        {"S3", 42'040}, {"S4", 18'463}, {"S5", 31'044},
-    };
+    static const std::vector<DataFile> files = [] {
+        std::vector<DataFile> all;
+        for (const auto& file : store::data_files) all.push_back({std::string(file.code), file.length});
+        return all;
+    }();
     return files;
 }
 

@@ -1,3 +1,4 @@
+#include "host/machine_profile.hpp"
 #include "tests/support/program_fixture.hpp"
 
 #include "frame/program.hpp"
@@ -7,7 +8,7 @@
 namespace testing_support {
 
 ProgramTest::ProgramTest(const std::string& profile, const std::filesystem::path& data)
-    : machine(platform::parse_profile(profile), &host, data), scope(machine) {
+    : machine(::host::parse_profile(profile), &host, data), scope(machine) {
     machine.advance_to(0);
     frame::load_program_image();
 }

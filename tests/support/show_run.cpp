@@ -1,3 +1,4 @@
+#include "host/machine_profile.hpp"
 #include "tests/support/show_run.hpp"
 
 #include "host/run.hpp"
@@ -10,14 +11,14 @@ void run_show(ShowRun& run, const ShowRunOptions& options) {
     run.host.frames_wanted = options.frames;
     run.host.keep_all_frames = options.all_frames;
     run.host.on_frame_start = options.on_frame_start;
-    platform::Machine machine(platform::parse_profile(options.profile), &run.host, options.data_directory);
+    platform::Machine machine(::host::parse_profile(options.profile), &run.host, options.data_directory);
     run.status = host::run_program_on(machine);
     run.screen = screen_rows(machine);
     run.end_frame = machine.frame();
     run.end_time = machine.now();
     run.ems_handles_in_use = machine.ems().handles_in_use();
-    run.timer_divisor = machine.timer_divisor();
-    run.timer_vector = machine.vector(8);
+    run.timer_divisor = machine.timer().divisor();
+    run.timer_vector = machine.vectors().get(8);
 }
 
 std::vector<std::string> trimmed(const std::vector<std::string>& rows) {

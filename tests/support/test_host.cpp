@@ -4,8 +4,8 @@ namespace testing_support {
 
 void TestHost::frame_start(std::uint64_t frame, platform::Machine& machine) {
     const auto [first, last] = keys.equal_range(frame);
-    for (auto it = first; it != last; ++it) machine.press_key(it->second);
-    if (const auto found = mouse.find(frame); found != mouse.end()) machine.set_mouse_buttons(found->second);
+    for (auto it = first; it != last; ++it) machine.keyboard().press(it->second);
+    if (const auto found = mouse.find(frame); found != mouse.end()) machine.mouse().set_buttons(found->second);
     if (on_frame_start) on_frame_start(frame, machine);
 }
 

@@ -19,11 +19,11 @@ protected:
     template <typename Routine>
     Counts measure(Routine routine) {
         machine.advance_to(machine.now() + kUnitsPerFrame / 2);  // start mid-frame
-        const std::uint64_t uploads = machine.dac_block_calls();
+        const std::uint64_t uploads = machine.video_bios().dac_block_calls();
         const std::uint64_t frame = machine.frame();
         routine();
         EXPECT_TRUE(machine.in_retrace());
-        return {machine.dac_block_calls() - uploads, machine.frame() - frame};
+        return {machine.video_bios().dac_block_calls() - uploads, machine.frame() - frame};
     }
 };
 

@@ -1,4 +1,5 @@
 // The zekdata program: its command line, the files it writes and their stability.
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -39,6 +40,17 @@ TEST(ZekdataCli, WritesEveryFileWithItsExactLengthAndContents) {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(target)) ++count;
     EXPECT_EQ(count, expected_files.size()) << "nothing but the data files is written";
+}
+
+TEST(ZekdataCli, ListsTheNamesOfTheFilesItWrites) {
+    std::string out;
+    ASSERT_EQ(run({"zekdata", "--list"}, &out), 0);
+    std::string expected;
+    for (const ExpectedFile& f : expected_files) expected += f.name + "\n";
+    EXPECT_EQ(out, expected);
+    EXPECT_TRUE(out.starts_with("VELTOR00.ZEK\nVELTOR01.ZEK\n"));
+    EXPECT_TRUE(out.ends_with("VELTORS4.ZEK\nVELTORS5.ZEK\n"));
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 21);
 }
 
 TEST(ZekdataCli, ReplacesOlderFilesOfTheSameName) {

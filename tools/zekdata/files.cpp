@@ -3,49 +3,77 @@
 #include <ostream>
 #include <system_error>
 
+#include "store/data_files.hpp"
 #include "tools/zekdata/zekdata.hpp"
 
 namespace zekdata {
 
 namespace {
 
-constexpr std::array<DataFile, 21> files = {{
-    {"VELTOR00.ZEK", 1200, make_stars},
-    {"VELTOR01.ZEK", 65340, make_zoom_frames},
-    {"VELTOR02.ZEK", 768, make_working_palette},
-    {"VELTOR03.ZEK", 64000, make_first_picture},
-    {"VELTOR04.ZEK", 31680, make_big_font},
-    {"VELTOR05.ZEK", 4000, make_cell_picture},
-    {"VELTOR06.ZEK", 500, make_trail_shape},
-    {"VELTOR07.ZEK", 1260, make_trail_path},
-    {"VELTOR08.ZEK", 768, make_target_palette},
-    {"VELTOR09.ZEK", 64000, make_second_picture},
-    {"VELTOR10.ZEK", 11280, make_panel_font},
-    {"VELTOR11.ZEK", 11024, make_end_font},
-    {"VELTOR12.ZEK", 64000, make_third_picture},
-    {"VELTOR13.ZEK", 5632, make_ball_font},
-    {"VELTOR14.ZEK", 25856, make_ball_offsets},
-    {"VELTORS0.ZEK", 51383, make_intro_loop},
-    {"VELTORS1.ZEK", 65535, make_bridge},
-    {"VELTORS2.ZEK", 36070, make_picture_loop},
-    {"VELTORS3.ZEK", 42040, make_show_loop},
-    {"VELTORS4.ZEK", 18463, make_tunnel_loop},
-    {"VELTORS5.ZEK", 31044, make_final_sting},
+struct Generator {
+    std::string_view code;
+    std::vector<std::uint8_t> (*make)();
+};
+
+constexpr std::array<Generator, 21> generators = {{
+    {"00", make_stars},
+    {"01", make_zoom_frames},
+    {"02", make_working_palette},
+    {"03", make_first_picture},
+    {"04", make_big_font},
+    {"05", make_cell_picture},
+    {"06", make_trail_shape},
+    {"07", make_trail_path},
+    {"08", make_target_palette},
+    {"09", make_second_picture},
+    {"10", make_panel_font},
+    {"11", make_end_font},
+    {"12", make_third_picture},
+    {"13", make_ball_font},
+    {"14", make_ball_offsets},
+    {"S0", make_intro_loop},
+    {"S1", make_bridge},
+    {"S2", make_picture_loop},
+    {"S3", make_show_loop},
+    {"S4", make_tunnel_loop},
+    {"S5", make_final_sting},
 }};
+
+// Every file the show reads has its generator, in the show's order.
+constexpr bool generators_match_the_show() {
+    if (generators.size() != store::data_files.size()) return false;
+    for (std::size_t i = 0; i < generators.size(); ++i) {
+        if (generators[i].code != store::data_files[i].code) return false;
+    }
+    return true;
+}
+static_assert(generators_match_the_show());
 
 constexpr std::string_view usage =
     "usage: zekdata DIR\n"
-    "Writes the show's 21 data files (VELTOR00.ZEK .. VELTORS5.ZEK) into DIR.\n";
+    "       zekdata --list\n"
+    "Writes the show's 21 data files (VELTOR00.ZEK .. VELTORS5.ZEK) into DIR, or\n"
+    "lists their names, one a line.\n";
 
 }  // namespace
 
-std::span<const DataFile> data_files() { return files; }
+std::span<const DataFile> data_files() {
+    static const std::vector<DataFile> files = [] {
+        std::vector<DataFile> all;
+        for (std::size_t i = 0; i < generators.size(); ++i) {
+            all.push_back({store::data_file_name(store::data_files[i].code), store::data_files[i].length,
+                           generators[i].make});
+        }
+        return all;
+    }();
+    return files;
+}
 
 std::string write_data_files(const std::filesystem::path& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) return "cannot create directory " + dir.string() + ": " + ec.message();
-    for (const DataFile& file : files) {
+    for (const DataFile& file : data_files()) {
         const std::vector<std::uint8_t> bytes = file.make();
         const std::filesystem::path path = dir / std::string(file.name);
         if (bytes.size() != file.length) {
@@ -67,6 +95,10 @@ std::string write_data_files(const std::filesystem::path& dir) {
 int run_cli(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
     if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
         out << usage;
+        return 0;
+    }
+    if (args.size() == 2 && args[1] == "--list") {
+        for (const DataFile& file : data_files()) out << file.name << '\n';
         return 0;
     }
     if (args.size() != 2 || args[1].empty() || args[1].starts_with('-')) {

@@ -62,20 +62,21 @@ std::vector<std::uint8_t> make_final_sting();
 inline constexpr double sample_rate = 1193182.0 / 105.0;
 
 struct DataFile {
-    std::string_view name;
-    std::size_t length;
+    std::string name;    // VELTORxx.ZEK
+    std::size_t length;  // what the show loads of it: the whole file
     std::vector<std::uint8_t> (*make)();
 };
 
-// The 21 files in the order of their names: VELTOR00..14, then VELTORS0..S5.
+// The show's 21 files in the order of their names, VELTOR00..14 then VELTORS0..S5,
+// each with its generator.
 std::span<const DataFile> data_files();
 
 // Writes every file into dir, creating dir if needed. Returns an empty string on
 // success, otherwise a one-line description of what failed.
 std::string write_data_files(const std::filesystem::path& dir);
 
-// The command line: zekdata DIR. Returns the exit status (0 written, 1 a file could not
-// be written, 2 wrong arguments).
+// The command line: zekdata DIR writes the files, zekdata --list names them. Returns
+// the exit status (0 done, 1 a file could not be written, 2 wrong arguments).
 int run_cli(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
 
 }  // namespace zekdata

@@ -1,0 +1,53 @@
+// DOS (interrupt 21h): the console that "$"-terminated strings are printed to, the
+// version, files of the data directory opened for reading, and the program's end.
+// What is printed goes to the screen through the video BIOS's teletype; the host
+// gets each printed line as well.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.hpp"
+#include "platform/profile.hpp"
+#include "platform/types.hpp"
+
+namespace platform {
+
+class Dos {
+public:
+    Dos(const Profile& profile, std::filesystem::path data_directory, Host* host);
+
+    // Service 30h.
+    DosVersion version() const;
+    // Service 3Dh: a plain file name of the data directory, matched without regard
+    // to case as DOS does; nothing else is reachable.
+    DosResult open_file(std::string_view asciiz_name);
+    // Service 3Fh: up to `into.size()` bytes; AX is the number read.
+    DosResult read_file(std::uint16_t handle, std::span<std::uint8_t> into);
+    // Service 3Eh.
+    DosResult close_file(std::uint16_t handle);
+    // Service 4Ch: every file is closed.
+    void close_all_files() { open_files_.clear(); }
+
+    // One printed character, for the host's copy of the console: a line for each
+    // line feed.
+    void console_put(char character);
+    // The host gets a line that has no line feed yet.
+    void flush_console();
+
+private:
+    std::uint8_t major_;
+    std::uint8_t minor_;
+    std::filesystem::path data_directory_;
+    Host* host_;
+    std::string console_line_;
+    std::vector<std::unique_ptr<std::ifstream>> open_files_;
+};
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+#include "platform/lpt_dac.hpp"
+
+namespace platform {
+
+void PrinterPortDac::write(std::uint8_t level, Time now) {
+    sample_until(now);
+    level_ = level;
+}
+
+void PrinterPortDac::sample_until(Time t) {
+    while (audio_sample_time(samples_) < t) {
+        if (host_ != nullptr) chunk_.push_back(level_);
+        ++samples_;
+    }
+    if (chunk_.size() >= kChunk) deliver();
+}
+
+void PrinterPortDac::deliver() {
+    if (host_ == nullptr || chunk_.empty()) return;
+    host_->audio(chunk_);
+    chunk_.clear();
+}
+
+}  // namespace platform

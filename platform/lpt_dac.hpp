@@ -1,0 +1,36 @@
+// The 8-bit digital-to-analogue converter on the first printer port's data register.
+// Its output level is sampled 11,364 times a second of emulated time, each sample
+// taking the level that stands at its moment, and handed to the host in chunks.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/clock.hpp"
+#include "platform/host.hpp"
+
+namespace platform {
+
+class PrinterPortDac {
+public:
+    static constexpr std::uint16_t kDataPort = 0x378;
+    static constexpr std::size_t kChunk = 4096;
+
+    explicit PrinterPortDac(Host* host) : host_(host) {}
+
+    // A write of the data register at `now`: samples before it keep the old level.
+    void write(std::uint8_t level, Time now);
+    std::uint8_t level() const { return level_; }
+    // Records every sample whose moment lies before `t`.
+    void sample_until(Time t);
+    // Hands what is recorded and not yet delivered to the host.
+    void deliver();
+
+private:
+    Host* host_;
+    std::uint8_t level_ = 128;  // the converter idles at mid-scale
+    std::uint64_t samples_ = 0;
+    std::vector<std::uint8_t> chunk_;
+};
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#include "platform/vectors.hpp"
+
+#include <algorithm>
+
+namespace platform {
+
+Far VectorTable::get(std::uint8_t number) const {
+    const std::size_t at = number * 4u;
+    return Far{static_cast<std::uint16_t>(table_[at + 2] | table_[at + 3] << 8),
+               static_cast<std::uint16_t>(table_[at] | table_[at + 1] << 8)};
+}
+
+void VectorTable::set(std::uint8_t number, Far handler) {
+    const std::size_t at = number * 4u;
+    table_[at] = static_cast<std::uint8_t>(handler.offset & 0xFF);
+    table_[at + 1] = static_cast<std::uint8_t>(handler.offset >> 8);
+    table_[at + 2] = static_cast<std::uint8_t>(handler.segment & 0xFF);
+    table_[at + 3] = static_cast<std::uint8_t>(handler.segment >> 8);
+}
+
+void VectorTable::add_routine(Far address, std::function<void()> routine, std::string_view name) {
+    code_.push_back({address, std::move(routine), std::string(name)});
+}
+
+Far VectorTable::code_address(std::function<void()> routine, std::string_view name) {
+    for (const auto& code : code_) {
+        if (code.name == name) return code.address;
+    }
+    const Far address{kProgramCodeSegment, static_cast<std::uint16_t>(0x0100 + 0x10 * code_.size())};
+    add_routine(address, std::move(routine), name);
+    return address;
+}
+
+const std::function<void()>* VectorTable::routine_at(Far address) const {
+    const auto code = std::find_if(code_.begin(), code_.end(), [&](const NativeCode& c) { return c.address == address; });
+    return code == code_.end() ? nullptr : &code->routine;
+}
+
+}  // namespace platform
