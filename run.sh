@@ -6,15 +6,16 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
-zek_install_packages ffmpeg
-zek_configure build
+zek_install_packages "${ZEK_PACKAGES[@]}"
+zek_configure build -DZEK_BUILD_TESTS=OFF
 zek_compile build zekdemo zekdata
 
 # The free data set fills in whatever of the 21 files ./data lacks; files of your own
 # stay as they are.
-names=(VELTOR0{0..9}.ZEK VELTOR1{0..4}.ZEK VELTORS{0..5}.ZEK)
 missing=()
-for name in "${names[@]}"; do [ -f "data/$name" ] || missing+=("$name"); done
+while read -r name; do
+    [ -f "data/$name" ] || missing+=("$name")
+done < <(build/tools/zekdata/zekdata --list)
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Writing the free data set's ${#missing[@]} missing file(s) into ./data"
     generated=$(mktemp -d)

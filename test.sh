@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Builds zekdemo and passes its tests: once optimised, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Installs the Debian packages it needs first.
+# Builds zekdemo and passes its tests twice: optimised with GCC, and with clang under
+# AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors in both.
+# Installs the Debian packages it needs first.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
-zek_install_packages ffmpeg
-zek_configure build
+zek_install_packages "${ZEK_PACKAGES[@]}" "${ZEK_TEST_PACKAGES[@]}"
+
+echo "== GCC, optimised"
+zek_configure build -DZEK_BUILD_TESTS=ON
 zek_compile build
 (cd build && ctest --output-on-failure --no-tests=error -j "$(nproc)")
 
-zek_configure build-sanitize -DCMAKE_BUILD_TYPE=Debug -DZEK_SANITIZE=ON
-zek_compile build-sanitize
-(cd build-sanitize && ctest --output-on-failure --no-tests=error -j "$(nproc)")
+echo "== clang, AddressSanitizer and UndefinedBehaviorSanitizer"
+zek_configure build-clang-sanitize -DZEK_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEK_SANITIZE=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+zek_compile build-clang-sanitize
+(cd build-clang-sanitize && ctest --output-on-failure --no-tests=error -j "$(nproc)")
 echo "All tests passed."

@@ -77,7 +77,6 @@ void Recorder::frame(std::uint64_t frame, const platform::FrameImage& image) {
     std::array<char, 32> name{};
     std::snprintf(name.data(), name.size(), "frame_%06llu.png", static_cast<unsigned long long>(frame));
     write_png(*frames_directory_ / name.data(), image);
-    ++frames_written_;
 }
 
 void Recorder::audio(std::span<const std::uint8_t> samples) {

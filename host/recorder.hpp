@@ -31,12 +31,9 @@ public:
     // Completes the WAV header and flushes everything.
     void finish();
 
-    std::uint64_t frames_written() const { return frames_written_; }
-
 private:
     std::optional<std::filesystem::path> frames_directory_;
     std::vector<FrameRange> frame_list_;
-    std::uint64_t frames_written_ = 0;
     std::ofstream wav_;
     std::uint32_t wav_samples_ = 0;
     std::ofstream trace_;

@@ -25,7 +25,9 @@ constexpr std::int16_t kFarthest = 20;
 // towards minus infinity).
 std::int16_t project(std::int16_t p, std::int16_t z, std::int16_t centre) {
     const auto difference = static_cast<std::uint16_t>(p - centre);
-    const auto product = static_cast<std::int16_t>(static_cast<std::uint16_t>(difference * static_cast<std::uint16_t>(z)));
+    // Multiplied as unsigned 32-bit: two 16-bit values promoted to int can overflow it.
+    const auto product = static_cast<std::int16_t>(
+        static_cast<std::uint16_t>(static_cast<std::uint32_t>(difference) * static_cast<std::uint16_t>(z)));
     return static_cast<std::int16_t>((product >> 6) + centre);
 }
 
@@ -37,14 +39,14 @@ void draw_stars() {
     if (s.star_count == kStars + 1) s.star_count = kStars;
     // A count outside 0 to 200 never comes from the callers; the loops stay inside
     // the tables whatever it is.
-    const int active = std::clamp<int>(s.star_count, 0, kStars);
+    const auto active = static_cast<std::size_t>(std::clamp<int>(s.star_count, 0, kStars));
 
-    for (int i = 0; i < active; ++i) {
+    for (std::size_t i = 0; i < active; ++i) {
         auto z = static_cast<std::int16_t>(s.star_z[i] + 1);
         if (z >= kNearest + 1) z = kFarthest;
         s.star_z[i] = z;
     }
-    for (int i = 0; i < active; ++i) {
+    for (std::size_t i = 0; i < active; ++i) {
         const std::int16_t z = s.star_z[i];
         const std::int16_t sx = project(s.star_x[i], z, kCentreX);
         const std::int16_t sy = project(s.star_y[i], z, kCentreY);

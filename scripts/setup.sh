@@ -2,13 +2,16 @@
 # one is missing) and configures and builds a build directory.
 # shellcheck shell=bash
 
-ZEK_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev unifont)
+# What building and running the show needs.
+ZEK_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev unifont ffmpeg)
+# What the tests need besides: GoogleTest, and clang with its sanitizer runtime.
+ZEK_TEST_PACKAGES=(libgtest-dev clang libclang-rt-14-dev)
 
-# zek_install_packages [more packages...]
+# zek_install_packages PACKAGE...: installs those that are missing.
 zek_install_packages() {
     local missing=()
     local package
-    for package in "${ZEK_PACKAGES[@]}" "$@"; do
+    for package in "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
             missing+=("$package")
     done
@@ -24,7 +27,7 @@ zek_install_packages() {
 zek_configure() {
     local dir=$1
     shift
-    cmake -S . -B "$dir" -DZEK_WERROR=ON -DZEK_BUILD_TESTS=ON "$@" >/dev/null
+    cmake -S . -B "$dir" -DZEK_WERROR=ON "$@" >/dev/null
 }
 
 # zek_compile DIR [targets...]: all targets when none is named

@@ -51,6 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PollCase{"buttons then space", {kSpace}, 6, 1},
                       PollCase{"buttons with other keys", {kLetter}, 5, 5}));
 
+class PollInputTest : public testing_support::ProgramTest {};
+
 class PollWithoutMouse : public testing_support::ProgramTest {
 protected:
     PollWithoutMouse() : ProgramTest("default,mouse=no") {}
@@ -61,6 +63,15 @@ TEST_F(PollWithoutMouse, MouseIsNotAskedWhenAbsent) {
     machine.mouse().set_buttons(1);
     EXPECT_EQ(frame::poll_input(), 0);
     machine.keyboard().press(kSpace);
+    EXPECT_EQ(frame::poll_input(), 1);
+}
+
+TEST_F(PollInputTest, ButtonsOfAMouseThatSetupFoundAbsentAreNeverRead) {
+    // The driver would report the held button; the poll must not ask it.
+    frame::setup.mouse_absent = 1;
+    machine.mouse().set_buttons(1);
+    EXPECT_EQ(frame::poll_input(), 0);
+    frame::setup.mouse_absent = 0;
     EXPECT_EQ(frame::poll_input(), 1);
 }
 

@@ -127,8 +127,8 @@ TEST(DemoScript, SilentShowWritesNoCueAfterTheFirstAndNeverStartsThePlayer) {
 }
 
 TEST(DemoScript, DurationsInFrames) {
-    const int fade_out_passes = largest(data_file("02")) + 1;
-    const int fade_in_retraces = 2 * (largest(data_file("08")) + 1);
+    const auto fade_out_passes = static_cast<std::uint64_t>(largest(data_file("02")) + 1);
+    const auto fade_in_retraces = static_cast<std::uint64_t>(2 * (largest(data_file("08")) + 1));
     for (const ShowRun* run : {&run_with_samples(), &run_silent()}) {
         const bool silent = run == &run_silent();
         SCOPED_TRACE(silent ? "silent" : "with samples");
@@ -301,7 +301,7 @@ protected:
         picture = frame_of(plan, Kind::cue, 2);
         drop_end = frame_of(plan, Kind::scene_start, 0, 'E');
         third = frame_of(plan, Kind::scene_start, 0, 'H');
-        const int fade_out_passes = largest(data_file("02")) + 1;
+        const auto fade_out_passes = static_cast<std::uint64_t>(largest(data_file("02")) + 1);
         fade_start = picture + 101;
         fade_end = fade_start + static_cast<std::uint64_t>(fade_out_passes) - 1;
         ShowRunOptions options = show({{0, kC}});

@@ -115,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"default,ems-name=EMMXXXX1", up_to_ems("Damn, No EMS driver found..."), 1},
         RefusalCase{"default,ems-name=XMMXXXX0", up_to_ems("Damn, No EMS driver found..."), 1},
         RefusalCase{"default,ems=39", up_to_ems("Geez, there is not enough free EMS, 2.MEG needed..."), 1},
-        RefusalCase{"default,ems=0", up_to_ems("Geez, there is not enough free EMS, 2.MEG needed..."), 1}));
+        RefusalCase{"default,ems=0", up_to_ems("Geez, there is not enough free EMS, 2.MEG needed..."), 1},
+        // The count is compared as a signed 16-bit number: 40,000 pages read as -25,536.
+        RefusalCase{"default,ems=40000", up_to_ems("Geez, there is not enough free EMS, 2.MEG needed..."), 1}));
 
 // A driver error resets the screen to text mode before its message: the message is
 // then the only line on the screen.

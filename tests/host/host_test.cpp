@@ -13,6 +13,7 @@
 #include "host/options.hpp"
 #include "host/recorder.hpp"
 #include "host/video_encoder.hpp"
+#include "tests/support/fixture_data.hpp"
 
 namespace {
 
@@ -137,8 +138,8 @@ TEST(Zekdemo, HeadlessRunWithoutASetupKeyStopsInsteadOfWaitingForEver) {
 }
 
 TEST(Zekdemo, HeadlessRunWritesTheSetupScreenAsA720By400Png) {
-    const auto directory = std::filesystem::temp_directory_path() / "zek_host_test_frames";
-    std::filesystem::remove_all(directory);
+    const testing_support::TemporaryDirectory temporary("host_test_frames");
+    const std::filesystem::path& directory = temporary.path();
     const Ran ran = run_zekdemo("--headless --input 5:space --frames " + directory.string() +
                                 " --frame-list 1 --trace " + (directory / "t.jsonl").string());
     EXPECT_NE(ran.output.find("\nPress spacebar to proceed...\n"), std::string::npos);
@@ -157,7 +158,56 @@ TEST(Zekdemo, HeadlessRunWritesTheSetupScreenAsA720By400Png) {
     text << trace.rdbuf();
     EXPECT_NE(text.str().find(R"({"frame":5,"event":"key","char":" "})"), std::string::npos);
     EXPECT_NE(text.str().find(R"("event":"exit")"), std::string::npos);
-    std::filesystem::remove_all(directory);
+}
+
+// The little-endian 32-bit value at `at` of a file's bytes.
+std::uint32_t le32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+TEST(Recorder, WavOfAnOddNumberOfSamplesIsPaddedToAWholeWord) {
+    const testing_support::TemporaryDirectory directory("recorder_wav");
+    Options options;
+    options.wav_file = directory.path() / "odd.wav";
+    {
+        Recorder recorder(options);
+        recorder.audio(std::vector<std::uint8_t>{10, 20});
+        recorder.audio(std::vector<std::uint8_t>{30});
+        recorder.finish();
+    }
+    const std::string wav = file_bytes(*options.wav_file);
+    ASSERT_EQ(wav.size(), 44u + 3u + 1u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32(wav, 4), wav.size() - 8);  // the RIFF chunk counts the pad byte
+    EXPECT_EQ(wav.substr(36, 4), "data");
+    EXPECT_EQ(le32(wav, 40), 3u);            // the data chunk does not
+    EXPECT_EQ(wav.substr(44), std::string("\x0A\x14\x1E\x00", 4));
+}
+
+TEST(Zekdemo, WavFileHoldsTheWholeRunWithATrueHeader) {
+    const testing_support::TemporaryDirectory directory("zekdemo_wav");
+    const auto wav_path = directory.path() / "run.wav";
+    // The setup screen for 37 frames, then no data files: the run ends there.
+    const Ran ran = run_zekdemo("--headless --input 37:space --data /nonexistent --wav " + wav_path.string());
+    ASSERT_EQ(ran.status, 1) << ran.output;
+    const std::string wav = file_bytes(wav_path);
+    ASSERT_GE(wav.size(), 44u);
+    const std::uint32_t samples = le32(wav, 40);
+    // 37 frames of 1/70.086 s at 11,364 samples a second, and the rest of the frame
+    // in which the program ended.
+    EXPECT_NEAR(static_cast<double>(samples), 37 * 11'364 / 70.086, 11'364 / 70.086 + 1);
+    EXPECT_EQ(wav.size(), 44u + samples + samples % 2);
+    EXPECT_EQ(le32(wav, 4), wav.size() - 8);
+    EXPECT_EQ(static_cast<unsigned char>(wav[44]), 128);  // the converter idles at mid-scale
 }
 
 }  // namespace
@@ -183,8 +233,8 @@ TEST(Video, FramesAreScaledToFourByThreeByNearestNeighbour) {
 
 TEST(Video, HeadlessRunEncodesPictureAndSound) {
     if (std::system("command -v ffprobe >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
-    const auto file = std::filesystem::temp_directory_path() / "zek_video_test.mp4";
-    std::filesystem::remove(file);
+    const testing_support::TemporaryDirectory directory("video_test");
+    const auto file = directory.path() / "show.mp4";
     // The setup screen for 30 frames, then no data files: the show ends there.
     const Ran ran = run_zekdemo("--headless --input 30:space --data /nonexistent --video " + file.string());
     ASSERT_EQ(ran.status, 1) << ran.output;
@@ -197,7 +247,6 @@ TEST(Video, HeadlessRunEncodesPictureAndSound) {
     const std::string streams(text.data(), n);
     EXPECT_NE(streams.find("video,640,480"), std::string::npos) << streams;
     EXPECT_NE(streams.find("audio"), std::string::npos) << streams;
-    std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "host/machine_profile.hpp"
 #include "platform/machine.hpp"
 #include "platform/pc.hpp"
+#include "tests/support/fixture_data.hpp"
 #include "tests/support/test_host.hpp"
 
 namespace {
@@ -18,16 +19,14 @@ using testing_support::TestHost;
 
 class DosTest : public ::testing::Test {
 protected:
-    std::filesystem::path directory =
-        std::filesystem::temp_directory_path() /
-        ("zek_dos_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    testing_support::TemporaryDirectory temporary{"dos_test"};
+    const std::filesystem::path& directory = temporary.path();
     TestHost host;
     std::unique_ptr<Machine> machine;
     std::unique_ptr<MachineScope> scope;
     std::array<std::uint8_t, 64> program_memory{};
 
     void SetUp() override {
-        std::filesystem::remove_all(directory);
         std::filesystem::create_directories(directory / "sub");
         machine = std::make_unique<Machine>(Profile{}, &host, directory);
         scope = std::make_unique<MachineScope>(*machine);
@@ -36,7 +35,6 @@ protected:
     void TearDown() override {
         scope.reset();
         machine.reset();
-        std::filesystem::remove_all(directory);
     }
     void write_file(const std::filesystem::path& path, const std::string& bytes) {
         std::ofstream(directory / path, std::ios::binary) << bytes;

@@ -167,31 +167,6 @@ TEST_F(VgaTest, DacLevelsExpandToEightBits) {
     EXPECT_EQ(Vga::expand_level(0x40 | 63), 255);  // only the low 6 bits count
 }
 
-TEST_F(VgaTest, ModeSetsLoadTheStandardPalettes) {
-    video_bios::set_mode(0x13);
-    EXPECT_EQ(machine.vga().dac(1), (std::array<std::uint8_t, 3>{0, 0, 42}));
-    EXPECT_EQ(machine.vga().dac(7), (std::array<std::uint8_t, 3>{42, 42, 42}));
-    EXPECT_EQ(machine.vga().dac(9), (std::array<std::uint8_t, 3>{21, 21, 63}));
-    EXPECT_EQ(machine.vga().dac(31), (std::array<std::uint8_t, 3>{63, 63, 63}));
-    EXPECT_EQ(machine.vga().dac(32), (std::array<std::uint8_t, 3>{0, 0, 63}));
-    EXPECT_EQ(machine.vga().dac(40), (std::array<std::uint8_t, 3>{63, 0, 0}));
-    EXPECT_EQ(machine.vga().dac(248), (std::array<std::uint8_t, 3>{0, 0, 0}));
-    video_bios::set_mode(0x03);
-    EXPECT_EQ(machine.vga().dac(0x21), (std::array<std::uint8_t, 3>{21, 0, 42}));
-    EXPECT_EQ(machine.vga().dac(0x0D), (std::array<std::uint8_t, 3>{42, 0, 63}));
-    EXPECT_EQ(machine.vga().dac(0x14), (std::array<std::uint8_t, 3>{42, 21, 0}));  // brown
-}
-
-TEST_F(VgaTest, ModeTwelveClearsAllPlanesAndModeThirteenWhatItShows) {
-    machine.vga().plane(2)[1] = 0xAA;
-    machine.vga().plane(2)[4] = 0xAA;
-    video_bios::set_mode(0x13);
-    EXPECT_EQ(machine.vga().plane(2)[4], 0);     // shown by mode 13h
-    EXPECT_EQ(machine.vga().plane(2)[1], 0xAA);  // not part of its chained view
-    video_bios::set_mode(0x12);
-    EXPECT_EQ(machine.vga().plane(2)[1], 0);
-}
-
 class TextModeTest : public VgaTest {
 protected:
     void put(int column, int row, std::uint8_t character, std::uint8_t attribute) {
@@ -239,6 +214,39 @@ TEST_F(TextModeTest, NinthColumnRepeatsOnlyForLineDrawingCharacters) {
     EXPECT_EQ(rgb(image, 8, line_row), text_colour(7));
     EXPECT_EQ(rgb(image, 9 + 8, 8), text_colour(7));
     for (int y = 0; y < 16; ++y) EXPECT_EQ(rgb(image, 18 + 8, y), text_colour(0));
+}
+
+TEST_F(TextModeTest, CursorBlinksOnItsLinesOfTheCellInTheForegroundColour) {
+    video_bios::set_mode(0x03);
+    put(10, 4, ' ', 0x1E);  // a blank: only the cursor lights it
+    const auto cell = static_cast<std::uint16_t>(4 * 80 + 10);
+    io::out(0x3D4, 0x0E);
+    io::out(0x3D5, static_cast<std::uint8_t>(cell >> 8));
+    io::out(0x3D4, 0x0F);
+    io::out(0x3D5, static_cast<std::uint8_t>(cell & 0xFF));
+    io::out(0x3D4, 0x0A);
+    io::out(0x3D5, 13);  // cursor from line 13
+    io::out(0x3D4, 0x0B);
+    io::out(0x3D5, 14);  // to line 14
+    // The cursor shows 8 frames and hides 8.
+    host.frames_wanted = {2, 10};
+    machine.advance_to(frame_start(10));
+    const FrameImage& shown = host.frames.at(2);
+    const FrameImage& hidden = host.frames.at(10);
+    const int x = 10 * 9;
+    for (int dot = 0; dot < 9; ++dot) {
+        EXPECT_EQ(rgb(shown, x + dot, 4 * 16 + 13), text_colour(14)) << dot;
+        EXPECT_EQ(rgb(shown, x + dot, 4 * 16 + 14), text_colour(14)) << dot;
+        EXPECT_EQ(rgb(hidden, x + dot, 4 * 16 + 13), text_colour(1)) << dot;
+    }
+    EXPECT_EQ(rgb(shown, x + 4, 4 * 16 + 12), text_colour(1));
+    EXPECT_EQ(rgb(shown, x + 4, 4 * 16 + 15), text_colour(1));
+    // Bit 5 of the cursor start register turns it off.
+    io::out(0x3D4, 0x0A);
+    io::out(0x3D5, 0x20 | 13);
+    host.frames_wanted = {17};
+    machine.advance_to(frame_start(17));
+    EXPECT_EQ(rgb(host.frames.at(17), x + 4, 4 * 16 + 13), text_colour(1));
 }
 
 TEST_F(TextModeTest, PaletteRegisterChangesTheColourOfAnAttribute) {

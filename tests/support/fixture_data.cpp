@@ -1,6 +1,8 @@
 #include "tests/support/fixture_data.hpp"
 
 #include <fstream>
+#include <stdexcept>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "store/data_files.hpp"
@@ -31,10 +33,11 @@ void write_fixture_data(const std::filesystem::path& directory, const std::strin
     }
 }
 
-TemporaryDirectory::TemporaryDirectory(const std::string& name)
-    : path_(std::filesystem::temp_directory_path() / ("zek_" + name + "_" + std::to_string(::getpid()))) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
+TemporaryDirectory::TemporaryDirectory(const std::string& name) {
+    // A name of its own, so that two test runs at once never share a directory.
+    std::string pattern = (std::filesystem::temp_directory_path() / ("zek_" + name + "_XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a directory like " + pattern);
+    path_ = pattern;
 }
 
 TemporaryDirectory::~TemporaryDirectory() {

@@ -23,7 +23,8 @@ std::uint8_t fixture_byte(const std::string& code, std::size_t index);
 void write_fixture_data(const std::filesystem::path& directory, const std::string& missing = "",
                         std::size_t extra = 0);
 
-// A fresh directory under the system's temporary directory, removed by the destructor.
+// A fresh directory of a unique name under the system's temporary directory, removed
+// by the destructor.
 class TemporaryDirectory {
 public:
     explicit TemporaryDirectory(const std::string& name);

@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
+#include <stdexcept>
+#include <stdlib.h>
 
 #include "tools/zekdata/zekdata.hpp"
 
@@ -40,14 +41,16 @@ inline int brightness(const Bytes& palette, int i) {
     return palette.at(at) + palette.at(at + 1) + palette.at(at + 2);
 }
 
-// A fresh, empty directory under the system's temporary directory, removed afterwards.
+// A fresh, empty directory of a unique name under the system's temporary directory,
+// removed afterwards.
 class TempDir {
 public:
-    explicit TempDir(std::string_view tag)
-        : path_(std::filesystem::temp_directory_path() /
-                ("zekdata_test_" + std::string(tag) + "_" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
+    explicit TempDir(std::string_view tag) {
+        // A name of its own, so that two test runs at once never share a directory.
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / ("zekdata_test_" + std::string(tag) + "_XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
+        path_ = pattern;
     }
     ~TempDir() {
         std::error_code ec;

@@ -1,5 +1,5 @@
-// The interval timer, the interrupt controller, the vector table and the converter on
-// the printer port, all on the machine's one clock.
+// The interrupt controller's request line for the timer, the vector table and the
+// routines it points to, and how the machine takes an interrupt.
 #include <gtest/gtest.h>
 
 #include "platform/machine.hpp"
@@ -11,6 +11,44 @@ namespace {
 using namespace platform;
 using testing_support::TestHost;
 
+TEST(InterruptController, RequestWaitsWhileOneIsInServiceUntilItsEnd) {
+    InterruptController pic;
+    EXPECT_FALSE(pic.irq0_ready());
+    pic.raise_irq0();
+    ASSERT_TRUE(pic.irq0_ready());
+    pic.acknowledge_irq0();
+    pic.raise_irq0();
+    EXPECT_FALSE(pic.irq0_ready());  // in service
+    EXPECT_FALSE(pic.write(0x60));   // not a non-specific end of interrupt
+    EXPECT_FALSE(pic.irq0_ready());
+    EXPECT_TRUE(pic.write(InterruptController::kEndOfInterrupt));
+    EXPECT_TRUE(pic.irq0_ready());   // the second request, latched once
+}
+
+TEST(VectorTable, FarPointersAreStoredOffsetFirstLittleEndian) {
+    VectorTable table;
+    table.set(0x08, Far{0x1234, 0xABCD});
+    EXPECT_EQ(table.byte(32), 0xCD);
+    EXPECT_EQ(table.byte(33), 0xAB);
+    EXPECT_EQ(table.byte(34), 0x34);
+    EXPECT_EQ(table.byte(35), 0x12);
+    table.byte(4 * 0x67) = 0x12;  // written as memory, read as a vector
+    EXPECT_EQ(table.get(0x67), (Far{0x0000, 0x0012}));
+}
+
+TEST(VectorTable, EachRoutineHasOneAddressAndIsFoundThere) {
+    VectorTable table;
+    int calls = 0;
+    const Far first = table.code_address([&] { ++calls; }, "first");
+    const Far second = table.code_address([] {}, "second");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(table.code_address([] {}, "first"), first);
+    ASSERT_NE(table.routine_at(first), nullptr);
+    (*table.routine_at(first))();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(table.routine_at(Far{0x1234, 0x5678}), nullptr);
+}
+
 int handler_calls = 0;
 bool handler_acknowledges = true;
 
@@ -19,7 +57,7 @@ void counting_handler() {
     if (handler_acknowledges) io::out(0x20, 0x20);
 }
 
-class TimerTest : public ::testing::Test {
+class InterruptTest : public ::testing::Test {
 protected:
     TestHost host;
     Machine machine{Profile{}, &host};
@@ -42,28 +80,7 @@ protected:
     void run_for(Time duration) { machine.advance_to(machine.now() + duration); }
 };
 
-TEST_F(TimerTest, PowerOnRateDrivesTheSystemTickCounter) {
-    run_for(kUnitsPerSecond);
-    EXPECT_EQ(machine.bios_tick_count(), 1'193'182u / 65'536u);  // 18 whole ticks
-}
-
-TEST_F(TimerTest, DivisorSetsTheTickRate) {
-    struct Case {
-        std::uint16_t divisor;
-        int ticks_in_a_second;
-    };
-    for (const Case c : {Case{105, 1'193'182 / 105}, Case{0xFFFF, 1'193'182 / 65'535},
-                         Case{0, 1'193'182 / 65'536}}) {
-        install_counter();
-        program_divisor(c.divisor);
-        handler_calls = 0;
-        run_for(kUnitsPerSecond);
-        EXPECT_EQ(handler_calls, c.ticks_in_a_second) << "divisor " << c.divisor;
-        EXPECT_EQ(machine.timer().divisor(), c.divisor);
-    }
-}
-
-TEST_F(TimerTest, ReplacedVectorTakesTheTicksAndTheSavedOneGetsThemBack) {
+TEST_F(InterruptTest, ReplacedVectorTakesTheTicksAndTheSavedOneGetsThemBack) {
     const Far system_handler = vectors::get(8);
     EXPECT_EQ(system_handler, Machine::kBiosTimerHandler);
     install_counter();
@@ -76,7 +93,7 @@ TEST_F(TimerTest, ReplacedVectorTakesTheTicksAndTheSavedOneGetsThemBack) {
     EXPECT_GE(machine.bios_tick_count(), 18u);
 }
 
-TEST_F(TimerTest, WithoutEndOfInterruptNoFurtherTickIsDelivered) {
+TEST_F(InterruptTest, WithoutEndOfInterruptNoFurtherTickIsDelivered) {
     install_counter();
     handler_acknowledges = false;
     program_divisor(105);
@@ -86,7 +103,7 @@ TEST_F(TimerTest, WithoutEndOfInterruptNoFurtherTickIsDelivered) {
     EXPECT_EQ(handler_calls, 2);
 }
 
-TEST_F(TimerTest, DisabledInterruptsHoldTicksAndDeliverOneOnEnable) {
+TEST_F(InterruptTest, DisabledInterruptsHoldTicksAndDeliverOneOnEnable) {
     install_counter();
     program_divisor(105);
     cpu::cli();
@@ -96,7 +113,7 @@ TEST_F(TimerTest, DisabledInterruptsHoldTicksAndDeliverOneOnEnable) {
     EXPECT_EQ(handler_calls, 1);  // the controller latches one request
 }
 
-TEST_F(TimerTest, HandlerRunsWithInterruptsDisabledAndReturnsThemEnabled) {
+TEST_F(InterruptTest, HandlerRunsWithInterruptsDisabledAndReturnsThemEnabled) {
     static bool enabled_inside = true;
     vectors::set(8, program::code_address(
                         [] {
@@ -109,21 +126,9 @@ TEST_F(TimerTest, HandlerRunsWithInterruptsDisabledAndReturnsThemEnabled) {
     EXPECT_TRUE(machine.cpu().interrupts_enabled());
 }
 
-TEST_F(TimerTest, VectorThatPointsNowhereIsAMachineFault) {
+TEST_F(InterruptTest, VectorThatPointsNowhereIsAMachineFault) {
     vectors::set(8, Far{0x1234, 0x5678});
     EXPECT_THROW(run_for(kUnitsPerSecond), MachineFault);
-}
-
-TEST_F(TimerTest, ConverterLevelIsRecordedAtElevenThousandSamplesASecond) {
-    run_for(kUnitsPerSecond / 100);
-    io::out(0x378, 200);
-    run_for(kUnitsPerSecond / 100);
-    machine.finish();
-    ASSERT_EQ(host.audio_samples.size(), 228u);  // 0.02 s at 11,364 Hz, rounded up
-    EXPECT_EQ(host.audio_samples.front(), 128);  // before the first write
-    EXPECT_EQ(host.audio_samples[113], 128);
-    EXPECT_EQ(host.audio_samples[114], 200);     // first sample at or after 0.01 s
-    EXPECT_EQ(host.audio_samples.back(), 200);
 }
 
 }  // namespace

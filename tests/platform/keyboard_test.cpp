@@ -1,4 +1,5 @@
-// Keyboard BIOS, mouse driver, and how waiting on them and on the retrace moves time.
+// The BIOS keyboard buffer: keys in the order they came, a full buffer, and how the
+// machine tells a program that waits for a key.
 #include <gtest/gtest.h>
 
 #include "platform/machine.hpp"
@@ -9,6 +10,33 @@ namespace {
 
 using namespace platform;
 using testing_support::TestHost;
+
+TEST(Keyboard, FifteenKeysFitAndTheSixteenthIsLost) {
+    Keyboard keyboard;
+    for (std::uint8_t i = 0; i < Keyboard::kBufferSize; ++i) EXPECT_TRUE(keyboard.press({0x1E, static_cast<std::uint8_t>('a' + i)}));
+    EXPECT_FALSE(keyboard.press({0x30, 'z'}));
+    for (std::uint8_t i = 0; i < Keyboard::kBufferSize; ++i) EXPECT_EQ(keyboard.take()->character, 'a' + i);
+    EXPECT_FALSE(keyboard.take().has_value());
+}
+
+TEST(Keyboard, WaitBeginsAtAnIdleStepAfterAnEmptyPollAndEndsWithAKey) {
+    Keyboard keyboard;
+    EXPECT_FALSE(keyboard.key_waiting(10));
+    keyboard.note_idle(11);  // something happened in between: no wait
+    EXPECT_EQ(keyboard.wait(50), 0u);
+    EXPECT_FALSE(keyboard.key_waiting(20));
+    keyboard.note_idle(20);
+    EXPECT_FALSE(keyboard.key_waiting(30));
+    keyboard.note_idle(30);
+    EXPECT_EQ(keyboard.wait(50), 30u);  // since the first idle step of the spin
+    keyboard.press({0x2E, 'c'});
+    EXPECT_TRUE(keyboard.key_waiting(60));
+    EXPECT_EQ(keyboard.wait(70), 0u);
+    keyboard.note_blocked(80);  // waiting inside the BIOS
+    EXPECT_EQ(keyboard.wait(90), 10u);
+    EXPECT_TRUE(keyboard.take().has_value());
+    EXPECT_EQ(keyboard.wait(100), 0u);
+}
 
 class InputTest : public ::testing::Test {
 protected:
@@ -79,51 +107,6 @@ TEST_F(InputTest, ReadKeyWaitsForAKey) {
     host.keys.insert({3, Keystroke{0x01, 0x1B}});
     EXPECT_EQ(keyboard_bios::read_key(), (Keystroke{0x01, 0x1B}));
     EXPECT_EQ(machine.frame(), 3u);
-}
-
-TEST_F(InputTest, MouseButtonsAsTheHostSetsThem) {
-    EXPECT_EQ(mouse_driver::reset(), 0xFFFF);
-    host.mouse[2] = 5;
-    EXPECT_EQ(mouse_driver::button_status(), 0);
-    machine.advance_to(frame_start(2));
-    EXPECT_EQ(mouse_driver::button_status(), 5);
-}
-
-TEST(InputWithoutMouse, MissingDriverReportsNoMouseAndNoButtons) {
-    Profile profile;
-    profile.mouse = false;
-    Machine machine(profile);
-    MachineScope scope(machine);
-    machine.mouse().set_buttons(1);
-    EXPECT_EQ(mouse_driver::reset(), 0);
-    EXPECT_EQ(mouse_driver::button_status(), 0);
-}
-
-// The retrace wait the show uses: bit 3 of input status 1 to 0, then to 1.
-void wait_retrace() {
-    while (io::in(0x3DA) & 0x08) {
-    }
-    while (!(io::in(0x3DA) & 0x08)) {
-    }
-}
-
-TEST_F(InputTest, RetraceWaitReturnsAtTheStartOfTheNextRetrace) {
-    machine.advance_to(frame_start(3) + kUnitsPerFrame / 2);  // mid-display
-    wait_retrace();
-    EXPECT_EQ(machine.now(), frame_start(4));
-    wait_retrace();  // called during a retrace: one frame later
-    EXPECT_EQ(machine.now(), frame_start(5));
-    for (int i = 0; i < 100; ++i) wait_retrace();
-    EXPECT_EQ(machine.now(), frame_start(105));
-}
-
-TEST_F(InputTest, IdleStepMovesToTheNextTimerTickOrFrame) {
-    machine.advance_to(0);
-    cpu::idle();
-    EXPECT_EQ(machine.now(), frame_start(1));  // before the first tick, at 65,536 timer clocks
-    machine.advance_to(frame_start(3));
-    cpu::idle();
-    EXPECT_EQ(machine.now(), 65'536 * kUnitsPerPitClock * 1);  // the tick comes before frame 4
 }
 
 }  // namespace
