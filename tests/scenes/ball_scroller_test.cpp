@@ -331,7 +331,7 @@ TEST_F(BallScrollerScene, FirstFrameGoesIntoTheShownPageOneAndSpaceEndsAfterTheS
     fill_page(0, 0xEE);
     fill_page(video::kPageBytes, 0xDD);
     const std::uint64_t first = machine.frame();
-    machine.press_key({0x39, 0x20});
+    machine.keyboard().press({0x39, 0x20});
     EXPECT_EQ(scenes::run_ball_scroller_scene(), 1);
     EXPECT_EQ(machine.frame() - first, 2u);
     EXPECT_EQ(ball_scroller.ball_scroll, -2);

@@ -321,7 +321,7 @@ TEST_F(DotTrailFlight, PointKIsTwiceByteKAcrossAndByte630PlusKDown) {
     path_byte(630, 7);
     path_byte(631, 255);
     const std::uint64_t first = machine.frame();
-    machine.press_key({0x39, 0x20});
+    machine.keyboard().press({0x39, 0x20});
     EXPECT_EQ(scenes::run_path_flight_scene(), 1);
     EXPECT_EQ(machine.frame() - first, 2u);  // the abort waits for the end of the pass
     // Point 1, fed after the second frame, waits in the feed slot.

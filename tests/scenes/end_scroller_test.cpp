@@ -229,7 +229,7 @@ class EndScrollerPoll : public EndScrollerTest, public ::testing::WithParamInter
 TEST_P(EndScrollerPoll, SpaceEndsTheSceneAfterTheRowOfItsFrame) {
     const int arrives = GetParam();
     if (arrives == 0) {
-        machine.press_key({0x39, 0x20});
+        machine.keyboard().press({0x39, 0x20});
     } else {
         host.keys.emplace(first_ + static_cast<std::uint64_t>(arrives), Keystroke{0x39, 0x20});
     }

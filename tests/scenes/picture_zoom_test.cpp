@@ -232,7 +232,7 @@ TEST_P(PictureZoomOverTrail, TrailShowsOnlyThroughTransparentCells) {
     dot_trail.trail_shape_x.fill(160);
     dot_trail.trail_shape_y.fill(100);
     video::screen.draw_page = video::page1;  // as the lead-in leaves it
-    machine.press_key({0x39, 0x20});
+    machine.keyboard().press({0x39, 0x20});
     EXPECT_EQ(scenes::run_picture_zoom_scene(), 1);
     // Frame 4 was drawn into page 0.
     EXPECT_EQ(pixel(160, 100), hole ? 22 : 5);
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(PictureZoom, PictureZoomOverTrail, ::testing::Bool());
 TEST_F(PictureZoomTest, SpaceEndsTheSceneOnlyAfterTheFourthFrame) {
     video::screen.draw_page = video::page1;
     const std::uint64_t first = machine.frame();
-    machine.press_key({0x39, 0x20});
+    machine.keyboard().press({0x39, 0x20});
     EXPECT_EQ(scenes::run_picture_zoom_scene(), 1);
     EXPECT_EQ(machine.frame() - first, 4u);
     EXPECT_EQ(picture_zoom.window_width, 72);

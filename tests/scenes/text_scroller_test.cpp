@@ -378,7 +378,7 @@ TEST_P(ScrollerSceneRun, RunsThreeThousandFortyOnePassesPacedOnlyByTextMemoryRea
 TEST_P(ScrollerSceneRun, AbortIsTakenAfterTheFeedTheRenderAndTheCopy) {
     // The ring as a few passes would leave it: every column coloured.
     for (auto& row : text_scroller.scroll_ring) std::fill(row.begin(), row.begin() + 180, 0x3);
-    machine.press_key({0x39, 0x20});
+    machine.keyboard().press({0x39, 0x20});
     const Time start = machine.now();
 
     EXPECT_EQ(scenes::run_text_scroller_scene(), 1);
@@ -399,6 +399,7 @@ TEST_P(ScrollerSceneRun, AbortIsTakenAfterTheFeedTheRenderAndTheCopy) {
     EXPECT_TRUE(std::all_of(window.begin() + 34 * 80, window.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(TextScroller, ScrollerSceneRun, ::testing::Values(2'315u, 1'000u));
+// At no cost at all the scene takes no time: nothing in it waits.
+INSTANTIATE_TEST_SUITE_P(TextScroller, ScrollerSceneRun, ::testing::Values(2'315u, 1'000u, 0u));
 
 }  // namespace
