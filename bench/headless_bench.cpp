@@ -21,6 +21,7 @@ public:
     void frame(std::uint64_t, const platform::FrameImage& image) override { checksum_ += image.rgb[image.rgb.size() / 2]; }
     void audio(std::span<const std::uint8_t> samples) override { samples_ += samples.size(); }
     void console_line(std::string_view) override {}
+    void notice(std::string_view) override {}
     void trace(const platform::TraceEvent&) override {}
     std::uint64_t samples() const { return samples_; }
 

@@ -16,8 +16,8 @@ constexpr platform::Time kHopelessKeyWait = 10 * platform::kUnitsPerSecond;
 
 }  // namespace
 
-HeadlessHost::HeadlessHost(std::vector<InputEvent> input, Recorder& recorder)
-    : input_(std::move(input)), recorder_(recorder) {}
+HeadlessHost::HeadlessHost(std::vector<InputEvent> input, Recorder& recorder, ShowStopper& stopper)
+    : input_(std::move(input)), recorder_(recorder), stopper_(stopper) {}
 
 void HeadlessHost::frame_start(std::uint64_t frame, platform::Machine& machine) {
     for (; next_input_ < input_.size() && input_[next_input_].frame <= frame; ++next_input_) {
@@ -25,9 +25,13 @@ void HeadlessHost::frame_start(std::uint64_t frame, platform::Machine& machine) 
         if (event.key) machine.keyboard().press(*event.key);
         if (event.mouse_buttons) machine.mouse().set_buttons(*event.mouse_buttons);
     }
+    if (!recorder_.failure().empty()) stopper_.request("an output failed");
+    stopper_.frame_start(frame, machine);
+    // A program that has long waited for a key, with none in the buffer and none to
+    // come, would wait for ever.
     const bool keys_left = std::any_of(input_.begin() + static_cast<std::ptrdiff_t>(next_input_), input_.end(),
                                        [](const InputEvent& e) { return e.key.has_value(); });
-    if (!keys_left && machine.keyboard_wait() > kHopelessKeyWait) {
+    if (!keys_left && machine.keyboard().empty() && machine.keyboard_wait() > kHopelessKeyWait) {
         throw HostStop{"the program waits for a key, and the input script has none left", 1};
     }
 }
@@ -46,6 +50,10 @@ void HeadlessHost::audio(std::span<const std::uint8_t> samples) {
 
 void HeadlessHost::console_line(std::string_view line) {
     std::cout << line << '\n';
+}
+
+void HeadlessHost::notice(std::string_view message) {
+    std::cerr << "zekdemo: " << message << '\n';
 }
 
 void HeadlessHost::trace(const platform::TraceEvent& event) {

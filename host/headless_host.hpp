@@ -7,25 +7,28 @@
 
 #include "host/input_script.hpp"
 #include "host/recorder.hpp"
+#include "host/stop.hpp"
 #include "platform/host.hpp"
 
 namespace host {
 
 class HeadlessHost : public platform::Host {
 public:
-    HeadlessHost(std::vector<InputEvent> input, Recorder& recorder);
+    HeadlessHost(std::vector<InputEvent> input, Recorder& recorder, ShowStopper& stopper);
 
     void frame_start(std::uint64_t frame, platform::Machine& machine) override;
     bool wants_frame(std::uint64_t frame) override;
     void frame(std::uint64_t frame, const platform::FrameImage& image) override;
     void audio(std::span<const std::uint8_t> samples) override;
     void console_line(std::string_view line) override;
+    void notice(std::string_view message) override;
     void trace(const platform::TraceEvent& event) override;
 
 private:
     std::vector<InputEvent> input_;
     std::size_t next_input_ = 0;
     Recorder& recorder_;
+    ShowStopper& stopper_;
 };
 
 }  // namespace host

@@ -18,8 +18,8 @@ std::vector<InputEvent> parse_input_script(std::string_view text) {
         const std::size_t colon = item.find(':');
         if (colon == std::string_view::npos) throw bad(item, "expected FRAME:EVENT");
         InputEvent event;
-        const auto frame = parse_number<std::uint64_t>(item.substr(0, colon));
-        if (!frame) throw bad(item, "the frame is not a number");
+        const auto frame = parse_number<std::uint64_t>(item.substr(0, colon), 0, kLastInputFrame);
+        if (!frame) throw bad(item, "the frame is a number from 0 to " + std::to_string(kLastInputFrame));
         event.frame = *frame;
         const std::string_view what = item.substr(colon + 1);
         if (what.starts_with("mouse=")) {

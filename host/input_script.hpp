@@ -17,6 +17,9 @@ struct InputEvent {
     std::optional<std::uint16_t> mouse_buttons;  // the button state from now on
 };
 
+// The latest frame an event can name: a day of emulated time, far beyond any show.
+inline constexpr std::uint64_t kLastInputFrame = 24ull * 3600 * 70;
+
 // Events in the order of their frames (stable for one frame). Throws UsageError.
 std::vector<InputEvent> parse_input_script(std::string_view text);
 

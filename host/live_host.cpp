@@ -67,7 +67,9 @@ std::uint16_t mouse_mask(std::uint32_t sdl_buttons) {
 
 }  // namespace
 
-LiveHost::LiveHost(Recorder& recorder) : recorder_(recorder) {
+LiveHost::LiveHost(Recorder& recorder, ShowStopper& stopper) : recorder_(recorder), stopper_(stopper) {
+    // Ctrl+C and the other stop signals are the host's own (host/stop.hpp).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         throw std::runtime_error(std::string("no display for a window (") + SDL_GetError() +
                                  "); try --headless");
@@ -110,7 +112,7 @@ LiveHost::~LiveHost() {
 void LiveHost::pump_events(platform::Machine& machine) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) throw HostStop{"", 0};
+        if (event.type == SDL_QUIT) stopper_.request("the window was closed");
         if (event.type == SDL_KEYDOWN) {
             if (const auto key = keystroke_for(event.key.keysym)) machine.keyboard().press(*key);
         }
@@ -125,8 +127,11 @@ void LiveHost::wait_for_wall_clock(std::uint64_t frame) {
 }
 
 void LiveHost::frame_start(std::uint64_t frame, platform::Machine& machine) {
-    wait_for_wall_clock(frame);
+    // Once the show is asked to end, its way to the exit takes no time.
+    if (!stopper_.requested()) wait_for_wall_clock(frame);
     pump_events(machine);
+    if (!recorder_.failure().empty()) stopper_.request("an output failed");
+    stopper_.frame_start(frame, machine);
 }
 
 bool LiveHost::wants_frame(std::uint64_t) {
@@ -135,6 +140,7 @@ bool LiveHost::wants_frame(std::uint64_t) {
 
 void LiveHost::frame(std::uint64_t frame, const platform::FrameImage& image) {
     recorder_.frame(frame, image);
+    if (stopper_.requested()) return;
     if (texture_ == nullptr || texture_width_ != image.width || texture_height_ != image.height) {
         if (texture_) SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, image.width,
@@ -150,7 +156,7 @@ void LiveHost::frame(std::uint64_t frame, const platform::FrameImage& image) {
 
 void LiveHost::audio(std::span<const std::uint8_t> samples) {
     recorder_.audio(samples);
-    if (audio_device_ == 0) return;
+    if (audio_device_ == 0 || stopper_.requested()) return;
     if (!audio_started_ || SDL_GetQueuedAudioSize(audio_device_) > kAudioBacklog) {
         SDL_ClearQueuedAudio(audio_device_);
         const std::vector<std::uint8_t> lead(kAudioLead, samples.empty() ? 128 : samples.front());
@@ -163,6 +169,10 @@ void LiveHost::audio(std::span<const std::uint8_t> samples) {
 
 void LiveHost::console_line(std::string_view line) {
     std::cout << line << std::endl;
+}
+
+void LiveHost::notice(std::string_view message) {
+    std::cerr << "zekdemo: " << message << std::endl;
 }
 
 void LiveHost::trace(const platform::TraceEvent& event) {

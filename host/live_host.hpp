@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "host/recorder.hpp"
+#include "host/stop.hpp"
 #include "platform/host.hpp"
 
 struct SDL_Window;
@@ -20,7 +21,7 @@ class LiveHost : public platform::Host {
 public:
     // Opens the window and the audio device; throws std::runtime_error without a
     // display. Without an audio device the show runs silent, with a warning.
-    explicit LiveHost(Recorder& recorder);
+    LiveHost(Recorder& recorder, ShowStopper& stopper);
     ~LiveHost() override;
     LiveHost(const LiveHost&) = delete;
     LiveHost& operator=(const LiveHost&) = delete;
@@ -30,6 +31,7 @@ public:
     void frame(std::uint64_t frame, const platform::FrameImage& image) override;
     void audio(std::span<const std::uint8_t> samples) override;
     void console_line(std::string_view line) override;
+    void notice(std::string_view message) override;
     void trace(const platform::TraceEvent& event) override;
 
 private:
@@ -37,6 +39,7 @@ private:
     void wait_for_wall_clock(std::uint64_t frame);
 
     Recorder& recorder_;
+    ShowStopper& stopper_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

@@ -1,6 +1,8 @@
 #include "host/options.hpp"
 
+#include <filesystem>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/frame_list.hpp"
@@ -8,6 +10,30 @@
 #include "host/machine_profile.hpp"
 
 namespace host {
+
+namespace {
+
+// Two outputs in one file would write it twice over, each spoiling the other.
+void refuse_shared_outputs(const Options& options) {
+    std::vector<std::pair<std::string_view, std::filesystem::path>> outputs;
+    if (options.frames_directory) outputs.emplace_back("--frames", *options.frames_directory);
+    if (options.wav_file) outputs.emplace_back("--wav", *options.wav_file);
+    if (options.trace_file) outputs.emplace_back("--trace", *options.trace_file);
+    if (options.video_file) outputs.emplace_back("--video", *options.video_file);
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+            std::error_code ignored;
+            const auto a = std::filesystem::weakly_canonical(std::filesystem::absolute(outputs[i].second), ignored);
+            const auto b = std::filesystem::weakly_canonical(std::filesystem::absolute(outputs[j].second), ignored);
+            if (a == b) {
+                throw UsageError(std::string(outputs[i].first) + " and " + std::string(outputs[j].first) +
+                                 " name the same file, " + outputs[i].second.string());
+            }
+        }
+    }
+}
+
+}  // namespace
 
 Options parse_options(int argc, const char* const* argv) {
     Options options;
@@ -52,6 +78,7 @@ Options parse_options(int argc, const char* const* argv) {
     if (!options.frame_list.empty() && !options.frames_directory) {
         throw UsageError("--frame-list needs --frames DIR");
     }
+    refuse_shared_outputs(options);
     return options;
 }
 

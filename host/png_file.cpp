@@ -2,8 +2,9 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <memory>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -34,16 +35,32 @@ bool encode(std::FILE* file, png_uint_32 width, png_uint_32 height, png_bytepp r
 
 }  // namespace
 
+// Written under a temporary name and renamed when whole, so that a PNG of this name is
+// never a part of one.
 void write_png(const std::filesystem::path& path, const platform::FrameImage& image) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) throw std::runtime_error("cannot write " + path.string());
+    const std::filesystem::path part = path.string() + ".part";
+    std::FILE* file = std::fopen(part.c_str(), "wb");
+    if (file == nullptr) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
     std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
     for (int y = 0; y < image.height; ++y) {
         rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(image.pixel(0, y));
     }
-    if (!encode(file.get(), static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
-                rows.data())) {
-        throw std::runtime_error("cannot write " + path.string());
+    const bool encoded =
+        encode(file, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), rows.data());
+    const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
+    const int error = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!encoded || !flushed || !closed) {
+        std::error_code ignored;
+        std::filesystem::remove(part, ignored);
+        throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(error != 0 ? error : errno));
+    }
+    std::error_code renamed;
+    std::filesystem::rename(part, path, renamed);
+    if (renamed) {
+        std::error_code ignored;
+        std::filesystem::remove(part, ignored);
+        throw std::runtime_error("cannot write " + path.string() + ": " + renamed.message());
     }
 }
 

@@ -1,7 +1,9 @@
 #include "host/recorder.hpp"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "host/png_file.hpp"
@@ -23,6 +25,15 @@ std::string json_string(char c) {
     return std::string("\"") + c + "\"";
 }
 
+std::string json_string(std::string_view text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const std::string one = json_string(c);
+        quoted += one.substr(1, one.size() - 2);
+    }
+    return quoted + "\"";
+}
+
 }  // namespace
 
 std::string trace_json(const platform::TraceEvent& event) {
@@ -39,6 +50,7 @@ std::string trace_json(const platform::TraceEvent& event) {
     case Kind::cue: line += "\"cue\",\"n\":" + std::to_string(event.value); break;
     case Kind::abort: line += "\"abort\",\"code\":" + std::to_string(event.value); break;
     case Kind::exit: line += "\"exit\",\"status\":" + std::to_string(event.value); break;
+    case Kind::stop: line += "\"stop\",\"why\":" + json_string(event.detail); break;
     }
     return line + "}";
 }
@@ -46,7 +58,6 @@ std::string trace_json(const platform::TraceEvent& event) {
 Recorder::Recorder(const Options& options)
     : frames_directory_(options.frames_directory),
       frame_list_(options.frame_list.empty() ? std::vector<FrameRange>{} : parse_frame_list(options.frame_list)) {
-    if (options.video_file) video_ = std::make_unique<VideoEncoder>(*options.video_file);
     if (frames_directory_) {
         std::error_code error;
         std::filesystem::create_directories(*frames_directory_, error);
@@ -54,51 +65,85 @@ Recorder::Recorder(const Options& options)
             throw std::runtime_error("cannot create the frames directory " + frames_directory_->string());
         }
     }
-    if (options.wav_file) {
-        wav_.open(*options.wav_file, std::ios::binary);
-        if (!wav_) throw std::runtime_error("cannot write " + options.wav_file->string());
-        write_wav_header(wav_, 0);
-    }
+    if (options.wav_file) wav_ = std::make_unique<WavWriter>(*options.wav_file);
     if (options.trace_file) {
+        trace_path_ = options.trace_file;
         trace_.open(*options.trace_file);
-        if (!trace_) throw std::runtime_error("cannot write " + options.trace_file->string());
+        if (!trace_) throw std::runtime_error("cannot write " + trace_path_->string() + ": " + std::strerror(errno));
     }
+    if (options.video_file) video_ = std::make_unique<VideoEncoder>(*options.video_file);
 }
 
 Recorder::~Recorder() = default;
+
+void Recorder::fail(std::string problem) {
+    if (failure_.empty()) failure_ = problem;
+    problems_.push_back(std::move(problem));
+}
 
 bool Recorder::wants_frame(std::uint64_t frame) const {
     return video_ || (frames_directory_ && frame_listed(frame_list_, frame));
 }
 
 void Recorder::frame(std::uint64_t frame, const platform::FrameImage& image) {
-    if (video_) video_->frame(image);
+    if (video_) {
+        try {
+            video_->frame(image);
+        } catch (const std::exception& error) {
+            fail(error.what());
+            video_.reset();  // ffmpeg is stopped and its unfinished files removed
+        }
+    }
     if (!frames_directory_ || !frame_listed(frame_list_, frame)) return;
     std::array<char, 32> name{};
     std::snprintf(name.data(), name.size(), "frame_%06llu.png", static_cast<unsigned long long>(frame));
-    write_png(*frames_directory_ / name.data(), image);
+    try {
+        write_png(*frames_directory_ / name.data(), image);
+    } catch (const std::exception& error) {
+        fail(error.what());
+        frames_directory_.reset();
+    }
 }
 
 void Recorder::audio(std::span<const std::uint8_t> samples) {
     if (video_) video_->audio(samples);
-    if (!wav_.is_open()) return;
-    wav_.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size()));
-    wav_samples_ += static_cast<std::uint32_t>(samples.size());
+    if (!wav_) return;
+    if (std::string problem = wav_->write(samples); !problem.empty()) {
+        fail(std::move(problem));
+        wav_.reset();
+    }
 }
 
 void Recorder::trace(const platform::TraceEvent& event) {
-    if (trace_.is_open()) trace_ << trace_json(event) << '\n';
+    if (!trace_.is_open()) return;
+    // A line at a time, so that the trace can be followed while the show runs.
+    trace_ << trace_json(event) << '\n' << std::flush;
+    if (!trace_) {
+        fail("cannot write " + trace_path_->string() + ": " + std::strerror(errno));
+        trace_.close();
+    }
 }
 
-void Recorder::finish() {
-    if (wav_.is_open()) {
-        if (wav_samples_ % 2 == 1) wav_.put(0);  // RIFF chunks are word-aligned
-        wav_.seekp(0);
-        write_wav_header(wav_, wav_samples_);
-        wav_.close();
+std::vector<std::string> Recorder::finish() {
+    if (finished_) return problems_;
+    finished_ = true;
+    if (wav_) {
+        if (std::string problem = wav_->finish(); !problem.empty()) fail(std::move(problem));
+        wav_.reset();
     }
-    if (trace_.is_open()) trace_.close();
-    if (video_) video_->finish();
+    if (trace_.is_open()) {
+        trace_.close();
+        if (!trace_) fail("cannot write " + trace_path_->string() + ": " + std::strerror(errno));
+    }
+    if (video_) {
+        try {
+            video_->finish();
+        } catch (const std::exception& error) {
+            fail(error.what());
+        }
+        video_.reset();
+    }
+    return problems_;
 }
 
 }  // namespace host

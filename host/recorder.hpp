@@ -1,5 +1,9 @@
 // What a run writes to files: displayed frames as PNG, the converter's output as WAV,
 // the event trace as JSON Lines, and both frames and sound as a video.
+//
+// Every write is checked. An output that fails is not written again; the failure is
+// kept, so that the host can end the show, and reported when the run ends. Every
+// other output is still finished whole.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +11,13 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "host/frame_list.hpp"
 #include "host/options.hpp"
 #include "host/video_encoder.hpp"
+#include "host/wav_file.hpp"
 #include "platform/host.hpp"
 
 namespace host {
@@ -28,16 +34,25 @@ public:
     void frame(std::uint64_t frame, const platform::FrameImage& image);
     void audio(std::span<const std::uint8_t> samples);
     void trace(const platform::TraceEvent& event);
-    // Completes the WAV header and flushes everything.
-    void finish();
+
+    // The first thing that could not be written, or empty.
+    const std::string& failure() const { return failure_; }
+    // Finishes every file (the WAV header made true, the trace flushed, the video
+    // muxed); returns what went wrong, a line each, the first failure first.
+    std::vector<std::string> finish();
 
 private:
+    void fail(std::string problem);
+
     std::optional<std::filesystem::path> frames_directory_;
     std::vector<FrameRange> frame_list_;
-    std::ofstream wav_;
-    std::uint32_t wav_samples_ = 0;
+    std::unique_ptr<WavWriter> wav_;
+    std::optional<std::filesystem::path> trace_path_;
     std::ofstream trace_;
     std::unique_ptr<VideoEncoder> video_;
+    std::string failure_;
+    std::vector<std::string> problems_;
+    bool finished_ = false;
 };
 
 // One trace event as a JSON object on one line.

@@ -8,9 +8,10 @@
 
 namespace host {
 
-// The host ends the run early (window closed, headless input exhausted).
+// The host abandons a program that cannot end by itself (headless input exhausted, a
+// show that did not leave when asked).
 struct HostStop {
-    std::string reason;  // empty: the user closed the window
+    std::string reason;
     int status;
 };
 

@@ -27,6 +27,12 @@ int spawn(const std::vector<std::string>& arguments, int* stdin_pipe) {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    // A group of its own: Ctrl+C in the terminal is for zekdemo, which then finishes
+    // the video, and must not kill the encoder under it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     int fds[2] = {-1, -1};
     if (stdin_pipe != nullptr) {
         if (pipe(fds) != 0) throw std::runtime_error("cannot make a pipe for ffmpeg");
@@ -34,8 +40,9 @@ int spawn(const std::vector<std::string>& arguments, int* stdin_pipe) {
         posix_spawn_file_actions_addclose(&actions, fds[1]);
     }
     pid_t pid = -1;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (stdin_pipe != nullptr) close(fds[0]);
     if (error != 0) {
         if (stdin_pipe != nullptr) close(fds[1]);
@@ -119,15 +126,31 @@ void VideoEncoder::finish() {
     pid_ = -1;
     finished_ = true;
     if (picture_status != 0) throw std::runtime_error("ffmpeg could not encode the frames");
-    write_wav_file(sound_file_, sound_);
-    const int pid = spawn({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", picture_file_.string(), "-i",
-                           sound_file_.string(), "-c:v", "copy", "-c:a", "aac", "-b:a", "128k", output_.string()},
-                          nullptr);
-    const int status = wait_for(pid);
+    // Muxed under a temporary name of the same kind, and renamed when whole.
+    const std::filesystem::path part =
+        output_.parent_path() / (output_.stem().string() + ".part" + output_.extension().string());
     std::error_code ignored;
+    int status = -1;
+    try {
+        write_wav_file(sound_file_, sound_);
+        const int pid = spawn({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", picture_file_.string(), "-i",
+                               sound_file_.string(), "-c:v", "copy", "-c:a", "aac", "-b:a", "128k", part.string()},
+                              nullptr);
+        status = wait_for(pid);
+    } catch (...) {
+        std::filesystem::remove(picture_file_, ignored);
+        std::filesystem::remove(sound_file_, ignored);
+        throw;
+    }
     std::filesystem::remove(picture_file_, ignored);
     std::filesystem::remove(sound_file_, ignored);
-    if (status != 0) throw std::runtime_error("ffmpeg could not write " + output_.string());
+    if (status != 0) {
+        std::filesystem::remove(part, ignored);
+        throw std::runtime_error("ffmpeg could not write " + output_.string());
+    }
+    std::error_code renamed;
+    std::filesystem::rename(part, output_, renamed);
+    if (renamed) throw std::runtime_error("cannot write " + output_.string() + ": " + renamed.message());
 }
 
 }  // namespace host

@@ -1,7 +1,8 @@
 #include "host/wav_file.hpp"
 
 #include <array>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/clock.hpp"
@@ -20,12 +21,10 @@ void put_u32(std::ostream& out, std::uint32_t value) {
     put_u16(out, value >> 16);
 }
 
-}  // namespace
-
-void write_wav_header(std::ostream& out, std::uint32_t samples) {
+void write_header(std::ostream& out, std::uint32_t riff_size, std::uint32_t data_size) {
     const auto rate = static_cast<std::uint32_t>(platform::kAudioRateHz);
     out.write("RIFF", 4);
-    put_u32(out, 36 + samples + samples % 2);
+    put_u32(out, riff_size);
     out.write("WAVEfmt ", 8);
     put_u32(out, 16);
     put_u16(out, 1);     // PCM
@@ -35,7 +34,17 @@ void write_wav_header(std::ostream& out, std::uint32_t samples) {
     put_u16(out, 1);     // block align
     put_u16(out, 8);     // bits per sample
     out.write("data", 4);
-    put_u32(out, samples);
+    put_u32(out, data_size);
+}
+
+std::string failure(const std::filesystem::path& path) {
+    return "cannot write " + path.string() + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+void write_wav_header(std::ostream& out, std::uint32_t samples) {
+    write_header(out, 36 + samples + samples % 2, samples);
 }
 
 void write_wav_file(const std::filesystem::path& path, std::span<const std::uint8_t> samples) {
@@ -43,7 +52,37 @@ void write_wav_file(const std::filesystem::path& path, std::span<const std::uint
     write_wav_header(out, static_cast<std::uint32_t>(samples.size()));
     out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size()));
     if (samples.size() % 2 == 1) out.put(0);
-    if (!out) throw std::runtime_error("cannot write " + path.string());
+    out.close();
+    if (!out) throw std::runtime_error(failure(path));
+}
+
+WavWriter::WavWriter(const std::filesystem::path& path) : path_(path) {
+    out_.open(path, std::ios::binary);
+    if (!out_) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
+    std::error_code ignored;
+    seekable_ = std::filesystem::is_regular_file(path, ignored);
+    if (seekable_) {
+        write_wav_header(out_, 0);  // made true at the end
+    } else {
+        write_header(out_, 0xFFFF'FFFF, 0xFFFF'FFFF);
+    }
+    if (!out_) throw std::runtime_error(failure(path));
+}
+
+std::string WavWriter::write(std::span<const std::uint8_t> samples) {
+    out_.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size()));
+    samples_ += static_cast<std::uint32_t>(samples.size());
+    return out_ ? std::string() : failure(path_);
+}
+
+std::string WavWriter::finish() {
+    if (samples_ % 2 == 1) out_.put(0);  // RIFF chunks are word-aligned
+    if (seekable_) {
+        out_.seekp(0);
+        write_wav_header(out_, samples_);
+    }
+    out_.close();
+    return out_ ? std::string() : failure(path_);
 }
 
 }  // namespace host

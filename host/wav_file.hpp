@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <span>
+#include <string>
 
 namespace host {
 
@@ -13,5 +15,23 @@ void write_wav_header(std::ostream& out, std::uint32_t samples);
 
 // A whole file; throws std::runtime_error when it cannot be written.
 void write_wav_file(const std::filesystem::path& path, std::span<const std::uint8_t> samples);
+
+// A WAV written as the samples come. Into a file, the header is made true at the end;
+// into a pipe or a device, where it cannot be rewritten, the header announces the
+// largest length a WAV can hold, as streaming writers do.
+class WavWriter {
+public:
+    // Throws std::runtime_error when the file cannot be created.
+    explicit WavWriter(const std::filesystem::path& path);
+    // Each returns an empty string, or what went wrong.
+    std::string write(std::span<const std::uint8_t> samples);
+    std::string finish();
+
+private:
+    std::filesystem::path path_;
+    std::ofstream out_;
+    bool seekable_ = false;
+    std::uint32_t samples_ = 0;
+};
 
 }  // namespace host

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 namespace platform {
 
@@ -50,8 +52,11 @@ DosVersion Dos::version() const {
     return DosVersion{major_, minor_};
 }
 
-// Only a plain name is accepted: drives, directories and anything that could lead
-// outside the data directory are refused as a path that does not exist.
+// Only a plain name is accepted: drives and directories are refused as a path that
+// does not exist, so nothing outside the data directory can be named. A link in the
+// data directory is followed wherever it leads (whoever put it there meant it), as
+// long as it ends at a regular file. When a file of the name is there but cannot be
+// used, the host is told why; the program sees only DOS's error code.
 DosResult Dos::open_file(std::string_view asciiz_name) {
     const std::string_view name = asciiz_name.substr(0, asciiz_name.find('\0'));
     if (name.find_first_of("/\\:") != std::string_view::npos) {
@@ -63,14 +68,27 @@ DosResult Dos::open_file(std::string_view asciiz_name) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(data_directory_, error)) {
         const std::string entry_name = entry.path().filename().string();
-        if (!same_name_ignoring_case(entry_name, name) || !entry.is_regular_file(error)) continue;
+        if (!same_name_ignoring_case(entry_name, name)) continue;
         found = entry.path();
         if (entry_name == name) break;  // an exact match is preferred
     }
     if (found.empty()) return DosResult{true, kErrorFileNotFound};
 
+    const auto unusable = [&](std::uint16_t dos_error, const std::string& why) {
+        if (host_ != nullptr) host_->notice(found.string() + " " + why);
+        return DosResult{true, dos_error};
+    };
+    const std::filesystem::file_status status = std::filesystem::status(found, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return unusable(kErrorFileNotFound, "is a link that leads nowhere");
+    }
+    if (status.type() == std::filesystem::file_type::directory) return unusable(kErrorAccessDenied, "is a directory");
+    if (status.type() != std::filesystem::file_type::regular) {
+        return unusable(kErrorAccessDenied, "is not a regular file");
+    }
+
     auto file = std::make_unique<std::ifstream>(found, std::ios::binary);
-    if (!*file) return DosResult{true, kErrorAccessDenied};
+    if (!*file) return unusable(kErrorAccessDenied, std::string("cannot be read: ") + std::strerror(errno));
 
     auto slot = std::find(open_files_.begin(), open_files_.end(), nullptr);
     if (slot == open_files_.end()) {

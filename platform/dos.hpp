@@ -26,7 +26,7 @@ public:
     // Service 30h.
     DosVersion version() const;
     // Service 3Dh: a plain file name of the data directory, matched without regard
-    // to case as DOS does; nothing else is reachable.
+    // to case as DOS does; nothing else can be named.
     DosResult open_file(std::string_view asciiz_name);
     // Service 3Fh: up to `into.size()` bytes; AX is the number read.
     DosResult read_file(std::uint16_t handle, std::span<std::uint8_t> into);

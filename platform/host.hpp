@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/frame_image.hpp"
@@ -15,13 +16,15 @@ class Machine;
 
 // Events that the trace records. `value` carries the mode, key character, cue
 // number, abort code or exit status, and at a scene's end the number of passes of a
-// scene that counts them (0 for the others); `scene` the scene letter.
+// scene that counts them (0 for the others); `scene` the scene letter. A stop is the
+// host asking the show to end early, `detail` saying why.
 struct TraceEvent {
-    enum class Kind { mode, key, scene_start, scene_end, cue, abort, exit };
+    enum class Kind { mode, key, scene_start, scene_end, cue, abort, exit, stop };
     Kind kind;
     std::uint64_t frame;
     int value = 0;
     char scene = 0;
+    std::string detail = {};
 };
 
 class Host {
@@ -39,6 +42,9 @@ public:
     virtual void audio(std::span<const std::uint8_t> samples) = 0;
     // A line that DOS has printed on the text screen.
     virtual void console_line(std::string_view line) = 0;
+    // Something the machine noticed that the program cannot say: why a data file
+    // could not be opened, for instance. For the person running it, not the show.
+    virtual void notice(std::string_view message) = 0;
     virtual void trace(const TraceEvent& event) = 0;
 };
 

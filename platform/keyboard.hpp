@@ -20,6 +20,8 @@ public:
     // A key pressed; false when the buffer is full and the key is lost (the BIOS beeps).
     bool press(Keystroke key);
 
+    bool empty() const { return buffer_.empty(); }
+
     // Service 01h: is a keystroke waiting?
     bool key_waiting(Time now);
     // Service 00h: the oldest keystroke, or nothing when the buffer is empty.

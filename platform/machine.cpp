@@ -214,6 +214,10 @@ void Machine::trace(TraceEvent::Kind kind, int value, char scene) {
     if (host_ != nullptr) host_->trace(TraceEvent{kind, frame(), value, scene});
 }
 
+void Machine::trace_note(TraceEvent::Kind kind, std::string_view detail) {
+    if (host_ != nullptr) host_->trace(TraceEvent{kind, frame(), 0, 0, std::string(detail)});
+}
+
 void Machine::finish() {
     dac_.sample_until(now_);
     dac_.deliver();

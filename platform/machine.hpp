@@ -102,6 +102,8 @@ public:
 
     // ---- trace and end ------------------------------------------------------------------
     void trace(TraceEvent::Kind kind, int value = 0, char scene = 0);
+    // An event of the host's own, told in words.
+    void trace_note(TraceEvent::Kind kind, std::string_view detail);
     // The program has ended: the host gets what it has not yet received (sound up to
     // now, a console line without its line feed).
     void finish();

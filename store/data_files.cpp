@@ -20,13 +20,14 @@ constexpr std::uint8_t kFailureStatus = 1;
 
 // A data file that is not there: nothing is read in its place. The show cannot go on
 // without it, so it gives back what it holds, in the exit path's order (mode, sound,
-// EMS), and says which file it missed.
+// EMS), and says which file it missed. The pages go back after the message, so that a
+// release that fails as well is told under it.
 [[noreturn]] void data_file_missing() {
     video_bios::set_mode(0x03);
     if (sound::sampler_running()) sound::stop_sampler();
-    ems_release();
     const std::string name(loader.data_file_name.data(), 12);
     dos::print_string("Hmm, " + name + " is missing, put it beside the demo...\n\r$");
+    ems_release_after_message();
     dos::terminate(kFailureStatus);
 }
 

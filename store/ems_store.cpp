@@ -94,6 +94,12 @@ void ems_release() {
     dos::terminate(kFailureStatus);
 }
 
+void ems_release_after_message() {
+    if (ems_store.ems_handle == 0 || ems_driver::deallocate(ems_store.ems_handle) == 0) return;
+    ems_store.ems_handle = 0;
+    dos::print_string(kCannotFreeMessage);
+}
+
 void ems_fail() {
     // The timer interrupt must never point into a program that has ended.
     if (sound::sampler_running()) sound::stop_sampler();

@@ -23,6 +23,9 @@ void ems_init();
 // Maps logical page `ems_logical_page` into physical page `ems_physical_page`.
 void ems_map_page();
 void ems_release();
+// The release at the end of a failure that has already said what it is: one attempt;
+// when it fails too, the "Dratt" message follows on the same screen.
+void ems_release_after_message();
 [[noreturn]] void ems_fail();
 
 // The script's and the loader's way of calling ems_map_page: sets the two inputs

@@ -67,6 +67,7 @@ std::string event_text(const TraceEvent& e) {
     case Kind::cue: return "cue " + std::to_string(e.value);
     case Kind::abort: return "abort " + std::to_string(e.value);
     case Kind::exit: return "exit " + std::to_string(e.value);
+    case Kind::stop: return "stop " + e.detail;
     }
     return "";
 }

@@ -1,6 +1,12 @@
 // The command line, the headless input script, the frame list and the trace format,
 // and zekdemo itself run as a program.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include <array>
 #include <cstdio>
@@ -14,6 +20,7 @@
 #include "host/recorder.hpp"
 #include "host/video_encoder.hpp"
 #include "tests/support/fixture_data.hpp"
+#include "tests/support/show_data.hpp"
 
 namespace {
 
@@ -49,7 +56,14 @@ TEST(Options, RejectsWhatItCannotUse) {
              {"--machine", "default,cpu=68000"},
              {"--machine", "default,dos=six"},
              {"--machine", "default,ems-fail=map"},
-             {"--machine", "default,color=yes"}}) {
+             {"--machine", "default,color=yes"},
+             // a frame no show reaches: a run would wait for it for ever
+             {"--headless", "--input", "18446744073709551615:c"},
+             {"--headless", "--input", "6048001:c"},
+             // two outputs in one file
+             {"--wav", "x.out", "--trace", "x.out"},
+             {"--trace", "d/../x.out", "--video", "x.out"},
+             {"--frames", "out", "--wav", "out"}}) {
         EXPECT_THROW(parse(args), UsageError) << args[0] << " " << (args.size() > 1 ? args[1] : "");
     }
 }
@@ -135,6 +149,16 @@ TEST(Zekdemo, HeadlessRunWithoutASetupKeyStopsInsteadOfWaitingForEver) {
     EXPECT_EQ(ran.status, 1);
     EXPECT_NE(ran.output.find("the program waits for a key, and the input script has none left"), std::string::npos)
         << ran.output;
+}
+
+TEST(Zekdemo, SetupKeyAfterTenSecondsIsStillTakenTheFrameItComes) {
+    // The key comes long after the wait began; the show takes it and goes on to the
+    // loads, where the missing data stops it.
+    const Ran ran = run_zekdemo("--headless --input 701:c --data /nonexistent");
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.output.find("Hmm, VELTOR00.ZEK is missing, put it beside the demo..."), std::string::npos)
+        << ran.output;
+    EXPECT_EQ(ran.output.find("waits for a key"), std::string::npos);
 }
 
 TEST(Zekdemo, HeadlessRunWritesTheSetupScreenAsA720By400Png) {
@@ -247,6 +271,150 @@ TEST(Video, HeadlessRunEncodesPictureAndSound) {
     const std::string streams(text.data(), n);
     EXPECT_NE(streams.find("video,640,480"), std::string::npos) << streams;
     EXPECT_NE(streams.find("audio"), std::string::npos) << streams;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Every way out leaves whole files
+
+namespace {
+
+struct Outputs {
+    testing_support::TemporaryDirectory directory{"outputs"};
+    std::filesystem::path frames() const { return directory.path() / "frames"; }
+    std::filesystem::path wav() const { return directory.path() / "show.wav"; }
+    std::filesystem::path trace() const { return directory.path() / "trace.jsonl"; }
+    std::string arguments() const {
+        return "--headless --input 0:c --data " + testing_support::generated_data().string() + " --frames " +
+               frames().string() + " --wav " + wav().string() + " --trace " + trace().string();
+    }
+};
+
+std::vector<std::string> lines_of(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The WAV's header tells its true length, and the trace ends with the program's end.
+void expect_whole(const Outputs& out) {
+    const std::string wav = file_bytes(out.wav());
+    ASSERT_GE(wav.size(), 44u);
+    const std::uint32_t samples = le32(wav, 40);
+    EXPECT_GT(samples, 0u);
+    EXPECT_EQ(wav.size(), 44u + samples + samples % 2);
+    EXPECT_EQ(le32(wav, 4), wav.size() - 8);
+    const auto trace = lines_of(out.trace());
+    ASSERT_FALSE(trace.empty());
+    EXPECT_NE(trace.back().find(R"("event":"exit")"), std::string::npos) << trace.back();
+    std::size_t pngs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(out.frames())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.ends_with(".png")) << name;  // no part of a frame left behind
+        if (!entry.is_regular_file()) continue;
+        const std::string png = file_bytes(entry.path());
+        EXPECT_TRUE(png.size() > 12 && png.substr(png.size() - 8, 4) == "IEND") << name;
+        ++pngs;
+    }
+    EXPECT_GT(pngs, 0u);
+}
+
+pid_t start_zekdemo(const std::string& arguments) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        const std::string command = std::string(ZEKDEMO_PATH) + " " + arguments;
+        execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+bool contains(const std::filesystem::path& path, const std::string& text) {
+    return file_bytes(path).find(text) != std::string::npos;
+}
+
+struct SignalCase {
+    int signal;
+    const char* name;
+    int status;
+};
+
+class Signal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(Signal, EndsTheShowThroughItsExitPathAndEveryFileIsWhole) {
+    const SignalCase& c = GetParam();
+    const Outputs out;
+    const pid_t pid = start_zekdemo(out.arguments());
+    ASSERT_GT(pid, 0);
+    // Once the show runs (writing every frame keeps it at a few times real time).
+    for (int i = 0; i < 2'000 && !contains(out.trace(), "scene_start"); ++i) usleep(10'000);
+    ASSERT_TRUE(contains(out.trace(), "scene_start"));
+    kill(pid, c.signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    expect_whole(out);
+    const auto trace = lines_of(out.trace());
+    const auto stop = std::find_if(trace.begin(), trace.end(),
+                                   [](const std::string& l) { return l.find(R"("event":"stop")") != std::string::npos; });
+    ASSERT_NE(stop, trace.end());
+    EXPECT_NE(stop->find(c.name), std::string::npos) << *stop;
+    // The exit path after the stop: text mode, the last sample, the end.
+    const std::vector<std::string> after(stop + 1, trace.end());
+    ASSERT_GE(after.size(), 3u);
+    EXPECT_NE(after[after.size() - 3].find(R"("event":"mode","mode":3)"), std::string::npos);
+    EXPECT_NE(after[after.size() - 2].find(R"("event":"cue","n":5)"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zekdemo, Signal,
+                         ::testing::Values(SignalCase{SIGINT, "SIGINT", 130}, SignalCase{SIGTERM, "SIGTERM", 143},
+                                           SignalCase{SIGHUP, "SIGHUP", 129}));
+
+TEST(Zekdemo, FrameThatCannotBeWrittenEndsTheShowWithItsFilesWhole) {
+    const Outputs out;
+    // A directory where frame 30 should go: its PNG cannot be put there.
+    std::filesystem::create_directories(out.frames() / "frame_000030.png");
+    const Ran ran = run_zekdemo(out.arguments());
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.output.find("zekdemo: cannot write " + (out.frames() / "frame_000030.png").string()),
+              std::string::npos)
+        << ran.output;
+    EXPECT_TRUE(contains(out.trace(), R"("event":"stop","why":"an output failed")"));
+    expect_whole(out);
+    EXPECT_FALSE(std::filesystem::exists(out.frames() / "frame_000031.png.part"));
+}
+
+TEST(Zekdemo, FullDiskIsAFailureThatNamesTheFile) {
+    for (const std::string option : {"--wav", "--trace"}) {
+        const Ran ran = run_zekdemo("--headless --input 5:space --data /nonexistent " + option + " /dev/full");
+        EXPECT_EQ(ran.status, 1) << option;
+        EXPECT_NE(ran.output.find("cannot write /dev/full: No space left on device"), std::string::npos)
+            << option << ": " << ran.output;
+    }
+}
+
+TEST(Zekdemo, WavIntoAPipeAnnouncesTheLargestLength) {
+    const testing_support::TemporaryDirectory directory("wav_pipe");
+    const auto captured = directory.path() / "captured.wav";
+    // The WAV goes to file descriptor 3, a pipe into cat; the console goes nowhere.
+    const std::string command = "(" + std::string(ZEKDEMO_PATH) +
+                                " --headless --input 20:space --data /nonexistent --wav /dev/fd/3 3>&1 >/dev/null "
+                                "2>&1) | cat > " + captured.string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string wav = file_bytes(captured);
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32(wav, 4), 0xFFFF'FFFFu);
+    EXPECT_EQ(le32(wav, 40), 0xFFFF'FFFFu);
+    // The samples follow the header: about 20 frames of the idle converter.
+    EXPECT_NEAR(static_cast<double>(wav.size() - 44), 21 * 11'364 / 70.086, 11'364 / 70.086 + 2);
+    EXPECT_EQ(static_cast<unsigned char>(wav[44]), 128);
 }
 
 }  // namespace

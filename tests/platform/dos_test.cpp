@@ -1,6 +1,7 @@
 // DOS: the teletype print and its copy on the host's console, the version, and files
 // of the data directory read into the program's memory.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <fstream>
@@ -88,19 +89,65 @@ TEST_F(DosTest, NamesMatchWithoutRegardToCase) {
 
 TEST_F(DosTest, OnlyPlainNamesInTheDataDirectoryOpen) {
     write_file("sub/INNER.ZEK", "x");
-    std::ofstream(directory.parent_path() / "zek_dos_outside.zek") << "x";
+    const testing_support::TemporaryDirectory outside("dos_outside");
+    std::ofstream(outside.path() / "OUTSIDE.ZEK") << "x";
+    const std::string up = "../" + outside.path().filename().string() + "/OUTSIDE.ZEK";
     struct Case {
-        const char* name;
+        std::string name;
         std::uint16_t error;
     };
-    for (const Case c : {Case{"MISSING.ZEK", 2}, Case{"sub/INNER.ZEK", 3}, Case{"sub\\INNER.ZEK", 3},
-                         Case{"../zek_dos_outside.zek", 3}, Case{"C:INNER.ZEK", 3}, Case{"..", 2},
-                         Case{"SUB", 2}, Case{"", 2}, Case{"TOOLONGNAME.ZEK", 2}}) {
+    for (const Case& c : {Case{"MISSING.ZEK", 2}, Case{"sub/INNER.ZEK", 3}, Case{"sub\\INNER.ZEK", 3}, Case{up, 3},
+                          Case{"C:INNER.ZEK", 3}, Case{"..", 2}, Case{"", 2}, Case{"TOOLONGNAME.ZEK", 2}}) {
         const DosResult result = dos::open_file(c.name);
         EXPECT_TRUE(result.carry) << c.name;
         EXPECT_EQ(result.ax, c.error) << c.name;
     }
-    std::filesystem::remove(directory.parent_path() / "zek_dos_outside.zek");
+    EXPECT_TRUE(host.notices.empty());  // nothing there to explain
+}
+
+// A file of the name that is there but cannot be read: the program gets DOS's error,
+// the person running it a line that says what is wrong.
+TEST_F(DosTest, UnusableFileOfTheNameIsRefusedAndExplained) {
+    std::filesystem::create_directory(directory / "VELTOR03.ZEK");
+    std::filesystem::create_symlink(directory / "NOWHERE", directory / "VELTOR04.ZEK");
+    std::filesystem::create_symlink("/dev/zero", directory / "VELTOR05.ZEK");
+    struct Case {
+        const char* name;
+        std::uint16_t error;
+        const char* why;
+    };
+    for (const Case c : {Case{"VELTOR03.ZEK", 5, "VELTOR03.ZEK is a directory"},
+                         Case{"veltor04.zek", 2, "VELTOR04.ZEK is a link that leads nowhere"},
+                         Case{"VELTOR05.ZEK", 5, "VELTOR05.ZEK is not a regular file"}}) {
+        host.notices.clear();
+        const DosResult result = dos::open_file(c.name);
+        EXPECT_TRUE(result.carry) << c.name;
+        EXPECT_EQ(result.ax, c.error) << c.name;
+        ASSERT_EQ(host.notices.size(), 1u) << c.name;
+        EXPECT_TRUE(host.notices[0].ends_with(c.why)) << host.notices[0];
+    }
+}
+
+TEST_F(DosTest, FileThatCannotBeReadSaysWhy) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
+    write_file("VELTOR06.ZEK", "x");
+    std::filesystem::permissions(directory / "VELTOR06.ZEK", std::filesystem::perms::none);
+    const DosResult result = dos::open_file("VELTOR06.ZEK");
+    EXPECT_TRUE(result.carry);
+    EXPECT_EQ(result.ax, 5);
+    ASSERT_EQ(host.notices.size(), 1u);
+    EXPECT_TRUE(host.notices[0].ends_with("VELTOR06.ZEK cannot be read: Permission denied")) << host.notices[0];
+}
+
+TEST_F(DosTest, LinkInTheDataDirectoryIsFollowedWhereverItLeads) {
+    const testing_support::TemporaryDirectory elsewhere("dos_elsewhere");
+    std::ofstream(elsewhere.path() / "shared.zek") << "abc";
+    std::filesystem::create_symlink(elsewhere.path() / "shared.zek", directory / "VELTOR07.ZEK");
+    const DosResult opened = dos::open_file("VELTOR07.ZEK");
+    ASSERT_FALSE(opened.carry);
+    const DosResult read = dos::read_file(opened.ax, 10, Far{0x1000, 0});
+    EXPECT_EQ(read.ax, 3);
+    EXPECT_EQ(program_memory[2], 'c');
 }
 
 TEST_F(DosTest, TerminateEndsTheProgramWithItsStatus) {

@@ -162,4 +162,23 @@ TEST_P(MissingDataFile, StopsWithAMessageNamingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Files, MissingDataFile, ::testing::Values("00", "07", "14", "S3", "S5"));
 
+TEST(MissingDataFileAndFailingRelease, BothAreToldInTheOrderTheyHappened) {
+    TemporaryDirectory data("missing_and_release");
+    testing_support::write_fixture_data(data.path(), "S3");
+    testing_support::ShowRun run;
+    testing_support::ShowRunOptions options;
+    options.profile = "default,ems-fail=free";
+    options.data_directory = data.path();
+    options.keys.insert({1, Keystroke{0x2E, 'c'}});
+    run_show(run, options);
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> told = {"Hmm, VELTORS3.ZEK is missing, put it beside the demo...",
+                                           "Dratt, can't free the allocated EMS, better reset..."};
+    ASSERT_GE(run.host.lines.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(run.host.lines.end() - 2, run.host.lines.end()), told);
+    const auto screen = testing_support::trimmed(run.screen);
+    EXPECT_EQ(std::vector<std::string>(screen.begin(), screen.begin() + 2), told);  // both on the screen
+    EXPECT_EQ(run.host.events_of(TraceEvent::Kind::mode).back().value, 3);
+}
+
 }  // namespace

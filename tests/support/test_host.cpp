@@ -25,6 +25,10 @@ void TestHost::console_line(std::string_view line) {
     lines.emplace_back(line);
 }
 
+void TestHost::notice(std::string_view message) {
+    notices.emplace_back(message);
+}
+
 void TestHost::trace(const platform::TraceEvent& event) {
     events.push_back(event);
 }

@@ -25,6 +25,7 @@ public:
     bool keep_all_frames = false;
 
     std::vector<std::string> lines;
+    std::vector<std::string> notices;
     std::vector<platform::TraceEvent> events;
     std::vector<std::uint8_t> audio_samples;
     std::map<std::uint64_t, platform::FrameImage> frames;
@@ -35,6 +36,7 @@ public:
     void frame(std::uint64_t frame, const platform::FrameImage& image) override;
     void audio(std::span<const std::uint8_t> samples) override;
     void console_line(std::string_view line) override;
+    void notice(std::string_view message) override;
     void trace(const platform::TraceEvent& event) override;
 
     // Events of one kind, in order.
