@@ -16,10 +16,12 @@ constexpr platform::Time kHopelessKeyWait = 10 * platform::kUnitsPerSecond;
 
 }  // namespace
 
-HeadlessHost::HeadlessHost(std::vector<InputEvent> input, Recorder& recorder, ShowStopper& stopper)
-    : input_(std::move(input)), recorder_(recorder), stopper_(stopper) {}
+HeadlessHost::HeadlessHost(std::vector<InputEvent> input, Recorder& recorder, ShowStopper& stopper, bool quiet,
+                           Progress* progress)
+    : input_(std::move(input)), recorder_(recorder), stopper_(stopper), quiet_(quiet), progress_(progress) {}
 
 void HeadlessHost::frame_start(std::uint64_t frame, platform::Machine& machine) {
+    if (progress_ != nullptr) progress_->frame(frame);
     for (; next_input_ < input_.size() && input_[next_input_].frame <= frame; ++next_input_) {
         const InputEvent& event = input_[next_input_];
         if (event.key) machine.keyboard().press(*event.key);
@@ -49,10 +51,14 @@ void HeadlessHost::audio(std::span<const std::uint8_t> samples) {
 }
 
 void HeadlessHost::console_line(std::string_view line) {
-    std::cout << line << '\n';
+    if (quiet_) return;
+    if (progress_ != nullptr) progress_->interrupt();
+    std::cout << line << std::endl;
 }
 
 void HeadlessHost::notice(std::string_view message) {
+    if (quiet_) return;
+    if (progress_ != nullptr) progress_->interrupt();
     std::cerr << "zekdemo: " << message << '\n';
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/input_script.hpp"
+#include "host/progress.hpp"
 #include "host/recorder.hpp"
 #include "host/stop.hpp"
 #include "platform/host.hpp"
@@ -14,7 +15,10 @@ namespace host {
 
 class HeadlessHost : public platform::Host {
 public:
-    HeadlessHost(std::vector<InputEvent> input, Recorder& recorder, ShowStopper& stopper);
+    // A quiet host says nothing (the console and the notices go nowhere); with a
+    // progress line, it tells that of every frame start.
+    HeadlessHost(std::vector<InputEvent> input, Recorder& recorder, ShowStopper& stopper, bool quiet = false,
+                 Progress* progress = nullptr);
 
     void frame_start(std::uint64_t frame, platform::Machine& machine) override;
     bool wants_frame(std::uint64_t frame) override;
@@ -29,6 +33,8 @@ private:
     std::size_t next_input_ = 0;
     Recorder& recorder_;
     ShowStopper& stopper_;
+    bool quiet_;
+    Progress* progress_;
 };
 
 }  // namespace host

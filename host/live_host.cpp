@@ -2,14 +2,13 @@
 
 #include <SDL.h>
 
+#include <array>
+#include <cstdio>
 #include <iostream>
-#include <stdexcept>
-#include <string>
 #include <thread>
-#include <vector>
 
-#include "host/keys.hpp"
-#include "host/run.hpp"
+#include "host/key_map.hpp"
+#include "host/png_file.hpp"
 #include "platform/clock.hpp"
 #include "platform/machine.hpp"
 
@@ -17,154 +16,203 @@ namespace host {
 
 namespace {
 
-// The machine produces each frame's sound at the start of the next frame, and the
-// picture of a frame is shown at its start: sound queued this far ahead of the
-// device never runs dry, and lags the picture by this much and the device's buffer.
-constexpr std::size_t kAudioLead = platform::kAudioRateHz / 32;  // 31 ms
-// More than this queued means the device fell behind (a stall): start afresh.
-constexpr std::size_t kAudioBacklog = 8 * kAudioLead;
+constexpr const char* kTitle = "mEga-LAmE ZeK deMo - zekdemo";
+// A machine this far behind the wall clock has stalled (the computer was busy, or
+// asleep): the clock starts afresh instead of racing through the frames it missed.
+constexpr auto kTooLate = std::chrono::milliseconds(100);
+// While paused, how long to wait for an event before looking for a stop signal.
+constexpr int kPausedWaitMs = 250;
+// While skipping to a scene, the window's events are looked at every so many frames.
+constexpr std::uint64_t kSkippingEventFrames = 35;
 
-// The emulated key for an SDL key: its name in the host's key table, or a letter or
-// digit.
-std::optional<platform::Keystroke> keystroke_for(const SDL_Keysym& key) {
-    const bool shift = (key.mod & KMOD_SHIFT) != 0;
-    const bool num_lock = (key.mod & KMOD_NUM) != 0;
-    switch (key.scancode) {
-    case SDL_SCANCODE_SPACE: return keystroke_named("space");
-    case SDL_SCANCODE_END: return keystroke_named("end");
-    case SDL_SCANCODE_KP_1: return keystroke_named(num_lock ? "kp-end" : "end");
-    case SDL_SCANCODE_ESCAPE: return keystroke_named("esc");
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return keystroke_named("enter");
-    case SDL_SCANCODE_UP: return keystroke_named("up");
-    case SDL_SCANCODE_DOWN: return keystroke_named("down");
-    case SDL_SCANCODE_LEFT: return keystroke_named("left");
-    case SDL_SCANCODE_RIGHT: return keystroke_named("right");
-    case SDL_SCANCODE_TAB: return keystroke_named("tab");
-    case SDL_SCANCODE_BACKSPACE: return keystroke_named("backspace");
-    default: break;
-    }
-    if (key.scancode >= SDL_SCANCODE_F1 && key.scancode <= SDL_SCANCODE_F10) {
-        return keystroke_named("f" + std::to_string(1 + (key.scancode - SDL_SCANCODE_F1)));
-    }
-    if (key.sym >= SDLK_a && key.sym <= SDLK_z) {
-        const bool caps = (key.mod & KMOD_CAPS) != 0;
-        return keystroke_for_character(static_cast<char>((shift != caps ? 'A' : 'a') + (key.sym - SDLK_a)));
-    }
-    if (key.sym >= SDLK_0 && key.sym <= SDLK_9 && !shift) {
-        return keystroke_for_character(static_cast<char>('0' + (key.sym - SDLK_0)));
-    }
-    return std::nullopt;
+WindowSettings window_settings(const Options& options) {
+    WindowSettings settings;
+    settings.scaling = options.scaling;
+    settings.fullscreen = options.fullscreen;
+    settings.title = kTitle;
+    return settings;
 }
 
-std::uint16_t mouse_mask(std::uint32_t sdl_buttons) {
-    std::uint16_t mask = 0;
-    if (sdl_buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) mask |= 1;
-    if (sdl_buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) mask |= 2;
-    if (sdl_buttons & SDL_BUTTON(SDL_BUTTON_MIDDLE)) mask |= 4;
-    return mask;
+// The scene --from goes to begins at this event.
+bool begins_scene(const platform::TraceEvent& event, char scene) {
+    using Kind = platform::TraceEvent::Kind;
+    if (scene == 'D') return event.kind == Kind::scene_end && event.scene == 'C';
+    return event.kind == Kind::scene_start && event.scene == scene;
 }
 
 }  // namespace
 
-LiveHost::LiveHost(Recorder& recorder, ShowStopper& stopper) : recorder_(recorder), stopper_(stopper) {
-    // Ctrl+C and the other stop signals are the host's own (host/stop.hpp).
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        throw std::runtime_error(std::string("no display for a window (") + SDL_GetError() +
-                                 "); try --headless");
+std::filesystem::path screenshot_directory(const Options& options) {
+    for (const auto& file : {options.video_file, options.wav_file, options.trace_file}) {
+        if (file) return file->has_parent_path() ? file->parent_path() : std::filesystem::path(".");
     }
-    window_ = SDL_CreateWindow("mEga-LAmE ZeK deMo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
-                               SDL_WINDOW_RESIZABLE);
-    renderer_ = window_ ? SDL_CreateRenderer(window_, -1, 0) : nullptr;
-    if (renderer_ == nullptr) {
-        const std::string error = SDL_GetError();
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_Quit();
-        throw std::runtime_error("cannot open a window: " + error);
-    }
-    // A CRT shows every mode at 4:3, whatever its number of pixels.
-    SDL_RenderSetLogicalSize(renderer_, 640, 480);
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-        SDL_AudioSpec wanted{};
-        wanted.freq = static_cast<int>(platform::kAudioRateHz);
-        wanted.format = AUDIO_U8;
-        wanted.channels = 1;
-        wanted.samples = 256;
-        audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-    }
-    if (audio_device_ == 0) {
-        std::cerr << "zekdemo: no audio device (" << SDL_GetError() << "); the show runs silent\n";
-    }
-    start_ = std::chrono::steady_clock::now();
+    if (options.frames_directory) return *options.frames_directory;
+    return ".";
 }
 
-LiveHost::~LiveHost() {
-    if (audio_device_ != 0) SDL_CloseAudioDevice(audio_device_);
-    if (texture_) SDL_DestroyTexture(texture_);
-    SDL_DestroyRenderer(renderer_);
-    SDL_DestroyWindow(window_);
-    SDL_Quit();
+std::filesystem::path screenshot_path(const std::filesystem::path& directory, std::uint64_t frame) {
+    std::array<char, 40> name{};
+    for (int n = 1;; ++n) {
+        if (n == 1) {
+            std::snprintf(name.data(), name.size(), "zekdemo_%06llu.png", static_cast<unsigned long long>(frame));
+        } else {
+            std::snprintf(name.data(), name.size(), "zekdemo_%06llu-%d.png", static_cast<unsigned long long>(frame), n);
+        }
+        std::error_code ignored;
+        if (!std::filesystem::exists(directory / name.data(), ignored)) return directory / name.data();
+    }
+}
+
+LiveHost::LiveHost(const Options& options, Recorder& recorder, ShowStopper& stopper)
+    : recorder_(recorder),
+      stopper_(stopper),
+      window_(window_settings(options)),
+      ring_(live_audio_settings()),
+      audio_out_(ring_),
+      screenshot_directory_(screenshot_directory(options)),
+      from_scene_(options.from_scene) {
+    if (!audio_out_.open()) {
+        std::cerr << "zekdemo: no audio device (" << audio_out_.error() << "); the show runs silent\n";
+    }
+    if (from_scene_) phase_ = Phase::before_skip;
+}
+
+LiveHost::~LiveHost() = default;
+
+void LiveHost::update_title() {
+    std::string title = kTitle;
+    if (phase_ == Phase::skipping) title += std::string(" (on the way to scene ") + *from_scene_ + ")";
+    if (paused_) title += " (paused: Pause goes on)";
+    window_.set_title(title);
+}
+
+void LiveHost::toggle_pause() {
+    if (phase_ == Phase::skipping) return;
+    paused_ = !paused_;
+    ring_.set_paused(paused_);
+    if (!paused_) rebase_ = true;
+    update_title();
+}
+
+void LiveHost::take_screenshot() {
+    const platform::FrameImage& picture = window_.picture();
+    if (picture.width == 0) return;
+    const std::filesystem::path path = screenshot_path(screenshot_directory_, shown_frame_);
+    try {
+        write_png(path, picture);
+        std::cerr << "zekdemo: screenshot of frame " << shown_frame_ << " (" << picture.width << "x"
+                  << picture.height << "): " << path.string() << std::endl;
+    } catch (const std::exception& error) {
+        std::cerr << "zekdemo: no screenshot: " << error.what() << std::endl;
+    }
+}
+
+void LiveHost::handle(const SDL_Event& event, platform::Machine& machine) {
+    switch (event.type) {
+    case SDL_QUIT:
+        stopper_.request("the window was closed");
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN: redraw_ = true; break;
+        default: break;
+        }
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        window_.lost();
+        redraw_ = true;
+        break;
+    case SDL_KEYDOWN: {
+        const KeyAction action = key_action(event.key.keysym, event.key.repeat != 0);
+        switch (action.host) {
+        case HostKey::fullscreen: window_.toggle_fullscreen(); break;
+        case HostKey::screenshot: take_screenshot(); break;
+        case HostKey::pause: toggle_pause(); break;
+        case HostKey::none: break;
+        }
+        // A paused machine, or one on its way to a scene, takes no keys.
+        if (action.keystroke && !paused_ && phase_ != Phase::skipping) machine.keyboard().press(*action.keystroke);
+        break;
+    }
+    default: break;
+    }
 }
 
 void LiveHost::pump_events(platform::Machine& machine) {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) stopper_.request("the window was closed");
-        if (event.type == SDL_KEYDOWN) {
-            if (const auto key = keystroke_for(event.key.keysym)) machine.keyboard().press(*key);
-        }
-    }
-    machine.mouse().set_buttons(mouse_mask(SDL_GetMouseState(nullptr, nullptr)));
+    while (SDL_PollEvent(&event)) handle(event, machine);
+    const bool buttons_count = !paused_ && phase_ != Phase::skipping;
+    machine.mouse().set_buttons(buttons_count ? mouse_buttons(SDL_GetMouseState(nullptr, nullptr)) : 0);
 }
 
-void LiveHost::wait_for_wall_clock(std::uint64_t frame) {
-    const auto due = start_ + std::chrono::nanoseconds(static_cast<std::int64_t>(
-                                  platform::seconds(platform::frame_start(frame)) * 1e9));
-    std::this_thread::sleep_until(due);
+void LiveHost::wait_while_paused(platform::Machine& machine) {
+    while (paused_ && !stopper_.requested() && stop_signal() == 0) {
+        if (redraw_) {
+            window_.redraw();
+            redraw_ = false;
+        }
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, kPausedWaitMs)) {
+            handle(event, machine);
+            while (SDL_PollEvent(&event)) handle(event, machine);
+        }
+    }
+}
+
+void LiveHost::pace(std::uint64_t frame) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!rebase_) {
+        const auto since = std::chrono::nanoseconds(static_cast<std::int64_t>(
+            platform::seconds(platform::frame_start(frame) - platform::frame_start(base_frame_)) * 1e9));
+        const auto due = base_time_ + since;
+        if (now <= due + kTooLate) {
+            std::this_thread::sleep_until(due);
+            return;
+        }
+    }
+    rebase_ = false;
+    base_frame_ = frame;
+    base_time_ = now;
 }
 
 void LiveHost::frame_start(std::uint64_t frame, platform::Machine& machine) {
+    frame_ = frame;
     // Once the show is asked to end, its way to the exit takes no time.
-    if (!stopper_.requested()) wait_for_wall_clock(frame);
-    pump_events(machine);
+    if (phase_ != Phase::skipping && !stopper_.requested()) pace(frame);
+    if (phase_ != Phase::skipping || frame % kSkippingEventFrames == 0) pump_events(machine);
+    wait_while_paused(machine);
     if (!recorder_.failure().empty()) stopper_.request("an output failed");
     stopper_.frame_start(frame, machine);
+
+    bool picture_new = false;
+    if (showing()) {
+        picture_new = watch_.changed(machine.vga(), machine.vga().start_address(), frame);
+    } else {
+        watch_.forget();
+    }
+    if (redraw_ && showing()) {
+        window_.redraw();
+        redraw_ = false;
+    }
+    compose_ = picture_new || recorder_.wants_frame(frame);
 }
 
 bool LiveHost::wants_frame(std::uint64_t) {
-    return true;
+    return compose_;
 }
 
 void LiveHost::frame(std::uint64_t frame, const platform::FrameImage& image) {
     recorder_.frame(frame, image);
-    if (stopper_.requested()) return;
-    if (texture_ == nullptr || texture_width_ != image.width || texture_height_ != image.height) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, image.width,
-                                     image.height);
-        texture_width_ = image.width;
-        texture_height_ = image.height;
-    }
-    SDL_UpdateTexture(texture_, nullptr, image.rgb.data(), image.width * 3);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    if (showing() && window_.show(image)) shown_frame_ = frame;
 }
 
 void LiveHost::audio(std::span<const std::uint8_t> samples) {
     recorder_.audio(samples);
-    if (audio_device_ == 0 || stopper_.requested()) return;
-    if (!audio_started_ || SDL_GetQueuedAudioSize(audio_device_) > kAudioBacklog) {
-        SDL_ClearQueuedAudio(audio_device_);
-        const std::vector<std::uint8_t> lead(kAudioLead, samples.empty() ? 128 : samples.front());
-        SDL_QueueAudio(audio_device_, lead.data(), static_cast<std::uint32_t>(lead.size()));
-        SDL_PauseAudioDevice(audio_device_, 0);
-        audio_started_ = true;
-    }
-    SDL_QueueAudio(audio_device_, samples.data(), static_cast<std::uint32_t>(samples.size()));
+    if (showing()) ring_.push(samples);
 }
 
 void LiveHost::console_line(std::string_view line) {
@@ -177,6 +225,14 @@ void LiveHost::notice(std::string_view message) {
 
 void LiveHost::trace(const platform::TraceEvent& event) {
     recorder_.trace(event);
+    if (phase_ == Phase::before_skip && event.kind == platform::TraceEvent::Kind::key) {
+        phase_ = Phase::skipping;
+        update_title();
+    } else if (phase_ == Phase::skipping && begins_scene(event, *from_scene_)) {
+        phase_ = Phase::live;
+        rebase_ = true;
+        update_title();
+    }
 }
 
 }  // namespace host

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     try {
+        if (options.check_display) return host::check_display();
         return host::run_show(options);
     } catch (const std::exception& error) {
         std::cerr << "zekdemo: " << error.what() << "\n";

@@ -1,5 +1,6 @@
 #include "host/options.hpp"
 
+#include <cctype>
 #include <filesystem>
 #include <string_view>
 #include <utility>
@@ -68,12 +69,30 @@ Options parse_options(int argc, const char* const* argv) {
             parse_input_script(*options.input_script);
         } else if (arg == "--machine") {
             options.profile = parse_profile(value());
+        } else if (arg == "--scaling") {
+            const std::string name = value();
+            const auto scaling = scaling_named(name);
+            if (!scaling) throw UsageError("--scaling takes sharp, nearest or integer, not '" + name + "'");
+            options.scaling = *scaling;
+        } else if (arg == "--fullscreen") {
+            options.fullscreen = true;
+        } else if (arg == "--from") {
+            const std::string scene = value();
+            if (scene.size() != 1 || kSceneLetters.find(static_cast<char>(std::toupper(static_cast<unsigned char>(scene[0])))) == std::string_view::npos) {
+                throw UsageError("--from takes a scene from A to I, not '" + scene + "'");
+            }
+            options.from_scene = static_cast<char>(std::toupper(static_cast<unsigned char>(scene[0])));
+        } else if (arg == "--check-display") {
+            options.check_display = true;
         } else {
             throw UsageError("unknown option '" + std::string(arg) + "'");
         }
     }
     if (options.input_script && !options.headless) {
         throw UsageError("--input needs --headless (a live run takes the real keyboard)");
+    }
+    if (options.from_scene && options.headless) {
+        throw UsageError("--from needs a window (a headless run shows every scene anyway)");
     }
     if (!options.frame_list.empty() && !options.frames_directory) {
         throw UsageError("--frame-list needs --frames DIR");
@@ -103,12 +122,25 @@ std::string usage_text() {
                "                      that frame on). Default: ") +
            kDefaultHeadlessInput +
            " (the setup key \"c\" at frame 140)\n"
+           "  --scaling MODE      how the window scales the picture, at 4:3: sharp (whole\n"
+           "                      multiples, then a linear filter; the default), nearest,\n"
+           "                      or integer (whole multiples only, with borders)\n"
+           "  --fullscreen        start fullscreen (Alt+Enter or F11 switch)\n"
+           "  --from SCENE        run unseen and silent to scene A to I (D: the picture\n"
+           "                      show after C), then play on from there in the window\n"
+           "  --check-display     only tell whether a window can be opened here: status\n"
+           "                      0 if it can, 1 if not\n"
            "  --machine NAME[,KEY=VALUE...]\n"
            "                      the emulated PC; NAME is default (a 486 with VGA, DOS\n"
            "                      6.22, a mouse and 128 free EMS pages), changed by:\n" +
            std::string(profile_help()) +
            "  --help              this text\n"
            "  --version           the program's version\n"
+           "\n"
+           "In the window: c at the setup screen for sound, any other key for silence;\n"
+           "space, End or a mouse button end the show. Alt+Enter or F11: fullscreen;\n"
+           "F12: a screenshot (PNG, beside the other outputs or in the current\n"
+           "directory); Pause: pause and go on.\n"
            "\n"
            "Exit status: 0 after the show's end, an abort, or a processor refusal;\n"
            "1 after any other refusal or failure; 2 for a bad command line.\n";

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/scaling.hpp"
 #include "platform/profile.hpp"
 
 namespace host {
@@ -21,6 +22,11 @@ struct Options {
     std::optional<std::filesystem::path> video_file;
     std::optional<std::string> input_script;
     platform::Profile profile;
+    // The window's.
+    Scaling scaling = Scaling::sharp;
+    bool fullscreen = false;
+    std::optional<char> from_scene;  // 'A' to 'I'
+    bool check_display = false;
     bool help = false;
     bool version = false;
 };
@@ -34,6 +40,10 @@ public:
 Options parse_options(int argc, const char* const* argv);
 
 std::string usage_text();
+
+// The scenes that --from names: D is the picture show between scenes C and E, which
+// begins where scene C ends.
+inline constexpr std::string_view kSceneLetters = "ABCDEFGHI";
 
 // In a headless run without --input, the setup key is pressed at this frame, two
 // seconds into the run, so that the setup screen is seen before the show begins.

@@ -18,6 +18,10 @@ struct HostStop {
 // Runs the program to its end; returns the process exit status.
 int run_show(const Options& options);
 
+// --check-display: 0 when a window can be opened here; 1, with the reason on
+// standard error, when not.
+int check_display();
+
 // Runs the program on a machine that the caller has set up, with its host; returns
 // the program's exit status. Used by run_show and by tests.
 int run_program_on(platform::Machine& machine);

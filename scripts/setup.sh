@@ -4,8 +4,12 @@
 
 # What building and running the show needs.
 ZEK_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev unifont ffmpeg)
-# What the tests need besides: GoogleTest, and clang with its sanitizer runtime.
-ZEK_TEST_PACKAGES=(libgtest-dev clang libclang-rt-14-dev)
+# What the tests need besides: GoogleTest, clang with its sanitizer runtime, and a
+# private X server with a keyboard for the window's tests.
+ZEK_TEST_PACKAGES=(libgtest-dev clang libclang-rt-14-dev xvfb xdotool)
+# What the live benchmarks in bench/ need: the X server and keyboard, and a sound
+# server whose output can be recorded.
+ZEK_BENCH_PACKAGES=(xvfb xdotool pulseaudio pulseaudio-utils)
 
 # zek_install_packages PACKAGE...: installs those that are missing.
 zek_install_packages() {

@@ -25,6 +25,8 @@
 namespace {
 
 using namespace host;
+using testing_support::file_bytes;
+using testing_support::lines_of;
 
 Options parse(std::vector<const char*> args) {
     args.insert(args.begin(), "zekdemo");
@@ -40,6 +42,21 @@ TEST(Options, ReadsTheHostOptions) {
     EXPECT_EQ(options.frames_directory, std::filesystem::path("f"));
     EXPECT_EQ(options.profile.cpu, platform::CpuClass::i386);
     EXPECT_EQ(options.profile.ems_free_pages, 64);
+}
+
+TEST(Options, ReadsTheWindowOptions) {
+    const Options options = parse({"--scaling", "integer", "--fullscreen", "--from", "f", "--check-display"});
+    EXPECT_EQ(options.scaling, Scaling::integer);
+    EXPECT_TRUE(options.fullscreen);
+    EXPECT_EQ(options.from_scene, 'F');
+    EXPECT_TRUE(options.check_display);
+    const Options defaults = parse({});
+    EXPECT_EQ(defaults.scaling, Scaling::sharp);
+    EXPECT_FALSE(defaults.fullscreen);
+    EXPECT_FALSE(defaults.from_scene);
+    for (const char scene : kSceneLetters) {
+        EXPECT_EQ(parse({"--from", std::string(1, scene).c_str()}).from_scene, scene);
+    }
 }
 
 TEST(Options, RejectsWhatItCannotUse) {
@@ -63,7 +80,13 @@ TEST(Options, RejectsWhatItCannotUse) {
              // two outputs in one file
              {"--wav", "x.out", "--trace", "x.out"},
              {"--trace", "d/../x.out", "--video", "x.out"},
-             {"--frames", "out", "--wav", "out"}}) {
+             {"--frames", "out", "--wav", "out"},
+             {"--scaling", "bilinear"},
+             {"--scaling"},
+             {"--from", "J"},
+             {"--from", "AB"},
+             {"--from", ""},
+             {"--from", "C", "--headless"}}) {
         EXPECT_THROW(parse(args), UsageError) << args[0] << " " << (args.size() > 1 ? args[1] : "");
     }
 }
@@ -120,20 +143,10 @@ TEST(Trace, OneJsonObjectPerEvent) {
 }
 
 // zekdemo as a user runs it.
-struct Ran {
-    int status;
-    std::string output;
-};
+using testing_support::Ran;
 
 Ran run_zekdemo(const std::string& arguments) {
-    const std::string command = std::string(ZEKDEMO_PATH) + " " + arguments + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return {-1, ""};
-    std::string output;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    return testing_support::run_command(std::string(ZEKDEMO_PATH) + " " + arguments + " 2>&1");
 }
 
 TEST(Zekdemo, BadOptionIsExplainedWithStatusTwo) {
@@ -189,13 +202,6 @@ std::uint32_t le32(const std::string& bytes, std::size_t at) {
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
     return value;
-}
-
-std::string file_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 TEST(Recorder, WavOfAnOddNumberOfSamplesIsPaddedToAWholeWord) {
@@ -290,13 +296,6 @@ struct Outputs {
                frames().string() + " --wav " + wav().string() + " --trace " + trace().string();
     }
 };
-
-std::vector<std::string> lines_of(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 // The WAV's header tells its true length, and the trace ends with the program's end.
 void expect_whole(const Outputs& out) {

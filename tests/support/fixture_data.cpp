@@ -1,6 +1,11 @@
 #include "tests/support/fixture_data.hpp"
 
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <stdlib.h>
 #include <unistd.h>
@@ -31,6 +36,30 @@ void write_fixture_data(const std::filesystem::path& directory, const std::strin
         std::ofstream out(directory / ("VELTOR" + file.code + ".ZEK"), std::ios::binary);
         for (std::size_t i = 0; i < file.length + extra; ++i) out.put(static_cast<char>(fixture_byte(file.code, i)));
     }
+}
+
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::vector<std::string> lines_of(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+Ran run_command(const std::string& command) {
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return {-1, ""};
+    std::string output;
+    std::array<char, 4096> buffer{};
+    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
 TemporaryDirectory::TemporaryDirectory(const std::string& name) {

@@ -23,6 +23,18 @@ std::uint8_t fixture_byte(const std::string& code, std::size_t index);
 void write_fixture_data(const std::filesystem::path& directory, const std::string& missing = "",
                         std::size_t extra = 0);
 
+// A file's bytes, and its lines; empty when it cannot be read.
+std::string file_bytes(const std::filesystem::path& path);
+std::vector<std::string> lines_of(const std::filesystem::path& path);
+
+// What a shell command did: its exit status (-1 when it did not exit), and what it
+// wrote to standard output.
+struct Ran {
+    int status;
+    std::string output;
+};
+Ran run_command(const std::string& command);
+
 // A fresh directory of a unique name under the system's temporary directory, removed
 // by the destructor.
 class TemporaryDirectory {

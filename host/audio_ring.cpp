@@ -1,0 +1,112 @@
+#include "host/audio_ring.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace host {
+
+AudioRing::AudioRing(AudioRingSettings settings)
+    : settings_(settings),
+      buffer_(std::bit_ceil(std::max(settings.capacity, settings.target_fill * 2))),
+      mask_(buffer_.size() - 1) {}
+
+void AudioRing::push(std::span<const std::uint8_t> bytes) {
+    std::uint64_t written = written_.load(std::memory_order_relaxed);  // this side's own
+    const std::uint64_t read = read_.load(std::memory_order_acquire);
+    const std::size_t room = buffer_.size() - static_cast<std::size_t>(written - read);
+    const std::size_t length = std::min(room, bytes.size());
+    for (std::size_t i = 0; i < length; ++i) buffer_[(written + i) & mask_] = bytes[i];
+    written += length;
+    written_.store(written, std::memory_order_release);
+    if (length < bytes.size()) overflowed_.fetch_add(bytes.size() - length, std::memory_order_relaxed);
+}
+
+std::size_t AudioRing::fill() const {
+    const std::uint64_t read = read_.load(std::memory_order_acquire);
+    return static_cast<std::size_t>(written_.load(std::memory_order_acquire) - read);
+}
+
+AudioRingCounts AudioRing::counts() const {
+    return {played_.load(std::memory_order_relaxed), dropped_.load(std::memory_order_relaxed),
+            repeated_.load(std::memory_order_relaxed), underruns_.load(std::memory_order_relaxed),
+            overflowed_.load(std::memory_order_relaxed)};
+}
+
+// The average fill follows what the reader finds at each call, weighted by the bytes
+// the call plays; once settled, a stray beyond the dead band runs up a debt of
+// corrections that pull() pays a byte at a time.
+void AudioRing::correct(std::size_t fill, std::size_t length) {
+    const double weight =
+        std::min(1.0, static_cast<double>(length) / static_cast<double>(std::max<std::size_t>(settings_.average_span, 1)));
+    average_ += (static_cast<double>(fill) - average_) * weight;
+    if (state_ == State::settling) {
+        if (played_.load(std::memory_order_relaxed) >= settled_at_) {
+            reference_ = average_;
+            state_ = State::playing;
+        }
+        return;
+    }
+    const double stray = average_ - reference_;
+    const double excess = std::abs(stray) - static_cast<double>(settings_.dead_band);
+    if (excess <= 0) {
+        owed_ = 0;
+        return;
+    }
+    owed_ += std::copysign(excess, stray) * static_cast<double>(length) /
+             static_cast<double>(std::max<std::size_t>(settings_.correction_span, 1));
+    owed_ = std::clamp(owed_, -2.0, 2.0);
+}
+
+void AudioRing::pull(std::span<std::uint8_t> out) {
+    if (out.empty()) return;
+    if (paused_.load(std::memory_order_acquire)) {
+        std::fill(out.begin(), out.end(), last_);
+        return;
+    }
+    std::uint64_t read = read_.load(std::memory_order_relaxed);  // this side's own
+    std::uint64_t written = written_.load(std::memory_order_acquire);
+    std::size_t fill = static_cast<std::size_t>(written - read);
+    if (state_ == State::priming) {
+        if (fill < settings_.target_fill) {
+            std::fill(out.begin(), out.end(), last_);
+            return;
+        }
+        state_ = State::settling;
+        average_ = static_cast<double>(fill);
+        settled_at_ = played_.load(std::memory_order_relaxed) + settings_.settle;
+    }
+    correct(fill, out.size());
+
+    std::size_t i = 0;
+    std::uint64_t played = 0;
+    if (owed_ >= 1 && fill > settings_.target_fill / 2) {
+        ++read;  // this byte is never played
+        owed_ -= 1;
+        dropped_.fetch_add(1, std::memory_order_relaxed);
+    } else if (owed_ <= -1) {
+        out[i++] = last_;
+        owed_ += 1;
+        repeated_.fetch_add(1, std::memory_order_relaxed);
+    }
+    for (; i < out.size(); ++i) {
+        if (read == written) {
+            written = written_.load(std::memory_order_acquire);
+            if (read == written) {
+                // Dry: the last level until the ring holds the target fill again.
+                std::fill(out.begin() + static_cast<std::ptrdiff_t>(i), out.end(), last_);
+                underruns_.fetch_add(1, std::memory_order_relaxed);
+                state_ = State::priming;
+                owed_ = 0;
+                break;
+            }
+        }
+        out[i] = last_ = buffer_[read & mask_];
+        ++read;
+        ++played;
+    }
+    read_.store(read, std::memory_order_release);
+    played_.fetch_add(played, std::memory_order_relaxed);
+}
+
+}  // namespace host

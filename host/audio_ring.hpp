@@ -1,0 +1,97 @@
+// The live sound's way from the machine to the sound card: a ring of converter bytes
+// that the machine's thread fills as it produces them and the audio device's callback
+// empties. One thread writes, one reads; they share nothing but two atomic counters.
+//
+// The reader holds the ring at a steady fill. It starts playing once the ring holds
+// the target fill, and after a second of play it takes the fill it has settled at as
+// its reference. The machine is held to the wall clock and the device plays at its
+// own clock; the two drift apart slowly. When the average fill strays from the
+// reference by more than a dead band, the reader repeats or drops a single byte now
+// and then, at a rate in proportion to the stray, and never discards what is queued.
+// A ring that runs dry (the machine stalled) plays the last level until it holds the
+// target fill again.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace host {
+
+struct AudioRingSettings {
+    std::size_t capacity = 16'384;  // bytes; rounded up to a power of two
+    std::size_t target_fill = 1'000;
+    // The average fill is taken over about this many bytes played.
+    std::size_t average_span = 5'682;
+    // Bytes played after the start before the fill counts as settled.
+    std::size_t settle = 11'364;
+    // How far the average may stray from the reference before a correction.
+    std::size_t dead_band = 227;
+    // A stray beyond the dead band of this many bytes corrects one byte in
+    // `correction_span` bytes played.
+    std::size_t correction_span = 11'364;
+};
+
+// What the reader has done so far.
+struct AudioRingCounts {
+    std::uint64_t played = 0;    // bytes of the ring played
+    std::uint64_t dropped = 0;   // single bytes skipped to lower the fill
+    std::uint64_t repeated = 0;  // single bytes played twice to raise it
+    std::uint64_t underruns = 0; // times the ring ran dry while playing
+    std::uint64_t overflowed = 0;// bytes the writer could not put in a full ring
+};
+
+class AudioRing {
+public:
+    explicit AudioRing(AudioRingSettings settings = {});
+    AudioRing(const AudioRing&) = delete;
+    AudioRing& operator=(const AudioRing&) = delete;
+
+    // ---- the writer's side (the machine's thread) ----
+    // Appends the bytes; what does not fit in a full ring is lost and counted.
+    void push(std::span<const std::uint8_t> bytes);
+    // While paused, the reader plays the last level and takes nothing from the ring,
+    // so that play resumes at the same byte.
+    void set_paused(bool paused) { paused_.store(paused, std::memory_order_release); }
+
+    // ---- the reader's side (the audio device's thread) ----
+    void pull(std::span<std::uint8_t> out);
+
+    // ---- either side ----
+    AudioRingCounts counts() const;
+    std::size_t fill() const;
+    const AudioRingSettings& settings() const { return settings_; }
+
+private:
+    enum class State { priming, settling, playing };
+
+    // One byte from the ring into `out` (the caller has checked that one is there).
+    std::uint8_t take(std::uint64_t& read);
+    void correct(std::size_t fill, std::size_t length);
+
+    const AudioRingSettings settings_;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t mask_;
+    std::atomic<std::uint64_t> written_{0};
+    std::atomic<std::uint64_t> read_{0};
+    std::atomic<bool> paused_{false};
+
+    // The reader's own state.
+    State state_ = State::priming;
+    std::uint8_t last_ = 128;  // the converter idles at mid-scale
+    double average_ = 0;
+    double reference_ = 0;
+    std::uint64_t settled_at_ = 0;
+    double owed_ = 0;  // bytes of correction owed: positive to drop, negative to repeat
+
+    // Counts, written by one side, read by either.
+    std::atomic<std::uint64_t> played_{0};
+    std::atomic<std::uint64_t> dropped_{0};
+    std::atomic<std::uint64_t> repeated_{0};
+    std::atomic<std::uint64_t> underruns_{0};
+    std::atomic<std::uint64_t> overflowed_{0};
+};
+
+}  // namespace host

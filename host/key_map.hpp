@@ -1,0 +1,33 @@
+// What a key pressed in the window does: a key of the emulated keyboard, or one of
+// the host's own keys, which never reach the emulated keyboard.
+//
+//   Alt+Enter, F11   fullscreen on and off
+//   F12              a screenshot of the picture on screen
+//   Pause (Break)    the show stops and goes on
+//
+// Keys pressed with Ctrl, Alt or the system key held belong to the desktop and reach
+// nothing. A key held down repeats on the emulated keyboard as on a PC; the host's
+// keys act once a press.
+#pragma once
+
+#include <SDL_keyboard.h>
+
+#include <optional>
+
+#include "platform/types.hpp"
+
+namespace host {
+
+enum class HostKey { none, fullscreen, screenshot, pause };
+
+struct KeyAction {
+    std::optional<platform::Keystroke> keystroke;
+    HostKey host = HostKey::none;
+};
+
+KeyAction key_action(const SDL_Keysym& key, bool repeat);
+
+// The emulated mouse's buttons (bit 0 left, 1 right, 2 middle) for SDL's button state.
+std::uint16_t mouse_buttons(std::uint32_t sdl_buttons);
+
+}  // namespace host

@@ -1,0 +1,121 @@
+// How the picture of a display mode fills a window: where it goes, at 4:3 as a CRT
+// shows every mode, and how its pixels are scaled there.
+//
+//   sharp    each pixel made a whole number of pixels tall and wide (nearest
+//            neighbour), then that image filtered linearly to the final size: edges
+//            stay crisp, and every line and column comes out the same size, give or
+//            take one blended pixel at its edge (what emulators call sharp bilinear)
+//   nearest  nearest neighbour straight to the final size: crisp, but lines come
+//            out unequal when the size is not a whole multiple
+//   integer  a whole multiple of each axis, the largest that fits and keeps within
+//            15% of 4:3 (or else the nearest to 4:3), nearest neighbour, with
+//            borders
+//
+// The software scaler here writes 32-bit pixels; the window uses it where the only
+// graphics acceleration is itself software, and the graphics card does the same
+// sums otherwise.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/frame_image.hpp"
+
+namespace host {
+
+enum class Scaling { sharp, nearest, integer };
+
+std::optional<Scaling> scaling_named(std::string_view name);
+std::string_view scaling_name(Scaling scaling);
+
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// Where a source picture of src_w x src_h goes in an output of out_w x out_h: the
+// largest 4:3 rectangle that fits, centred; for integer scaling, the source size times
+// the whole factors of integer_factors(), centred.
+Rect picture_rect(Scaling scaling, int src_w, int src_h, int out_w, int out_h);
+
+// Integer scaling's factors: of the pairs that fit, the one of the largest picture
+// whose shape is within 15% of 4:3; when none is, the one nearest 4:3, the larger on
+// a tie. 1 x 1 when nothing fits.
+struct Factors {
+    int x = 1;
+    int y = 1;
+};
+Factors integer_factors(int src_w, int src_h, int out_w, int out_h);
+
+// The whole-number factor by which sharp scaling enlarges each axis before its linear
+// filter: the largest that does not exceed the output, at least 1.
+int prescale_factor(int src, int out);
+
+// One output column or row of a scaled axis: the two source pixels it is made of and
+// the weight of the second, 0 to 256.
+struct Tap {
+    int a = 0;
+    int b = 0;
+    int weight = 0;
+};
+
+// The taps of an axis of `src` pixels scaled to `out`.
+std::vector<Tap> axis_taps(Scaling scaling, int src, int out);
+
+// 32-bit pixels, with the bit position of each 8-bit colour channel.
+struct PixelLayout {
+    int red_shift = 16;
+    int green_shift = 8;
+    int blue_shift = 0;
+};
+
+// Output rows first to last-1.
+struct RowSpan {
+    int first = 0;
+    int last = 0;
+    friend bool operator==(const RowSpan&, const RowSpan&) = default;
+};
+
+// Scales an image into a rectangle of 32-bit pixels. From one picture to the next it
+// works out again only the output rows that a changed source row reaches; the taps
+// are worked out again only when the sizes or the scaling change.
+class SoftwareScaler {
+public:
+    // `pixels` points at the first of `width` x `height` pixels; `stride` is the
+    // distance from one row to the next, in pixels. `changed_rows`, when given, has a
+    // non-zero byte for each source row that differs from the last image scaled, and
+    // the pixels hold what the last call put there; without it every row is scaled.
+    // Returns the output rows written.
+    const std::vector<RowSpan>& scale(const platform::FrameImage& image, Scaling scaling, const PixelLayout& layout,
+                                      std::uint32_t* pixels, int stride, int width, int height,
+                                      const std::vector<std::uint8_t>* changed_rows = nullptr);
+
+private:
+    bool prepare(const platform::FrameImage& image, Scaling scaling, const PixelLayout& layout, int width,
+                 int height);
+    // Source row `y`, scaled across and packed, into its slot of the cache.
+    void scale_across(const platform::FrameImage& image, int y);
+
+    Scaling scaling_ = Scaling::sharp;
+    PixelLayout layout_;
+    int src_w_ = 0, src_h_ = 0, out_w_ = 0, out_h_ = 0;
+    std::vector<Tap> columns_;
+    std::vector<Tap> rows_;
+    bool columns_blend_ = false;                 // some column blends two pixels
+    int column_repeat_ = 0;                      // each pixel this many times across, or 0
+    std::vector<int> column_a_, column_b_;
+    std::vector<std::uint16_t> column_weight_;  // per byte of an output row
+    std::vector<std::uint32_t> packed_, first_, second_;
+    std::vector<std::uint32_t> across_[2];  // source rows scaled across: an even, an odd
+    int cached_[2] = {-1, -1};              // which
+    std::vector<std::uint8_t> all_rows_;
+    std::vector<RowSpan> written_;
+};
+
+}  // namespace host

@@ -1,0 +1,283 @@
+// The live sound's ring: bytes in order, the target fill before play, the fill held
+// against the drift between the machine's clock and the sound card's by single
+// bytes, pause, running dry, a full ring, and two threads at once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/audio_out.hpp"
+#include "host/audio_ring.hpp"
+
+namespace {
+
+using host::AudioRing;
+
+constexpr double kRate = 11'364;
+constexpr double kFrameRate = 70.086;
+constexpr std::size_t kCallback = 256;
+
+// The bytes the machine makes: no byte equals either neighbour or the one two back,
+// so that a repeated or a skipped byte can be told from the stream.
+std::uint8_t source_byte(std::uint64_t i) {
+    return static_cast<std::uint8_t>(i % 251);
+}
+
+// The first `n` bytes the machine makes.
+std::vector<std::uint8_t> source_bytes(std::uint64_t n) {
+    std::vector<std::uint8_t> bytes;
+    for (std::uint64_t i = 0; i < n; ++i) bytes.push_back(source_byte(i));
+    return bytes;
+}
+
+// What the played stream is, set against the source: a repeat is a byte played
+// again, a drop a byte never played. Bytes played before the first byte of the source
+// (the idle level while the ring fills) are `leading`. `faithful` is false when the
+// stream holds anything else.
+struct Walk {
+    std::uint64_t leading = 0;
+    std::uint64_t repeats = 0;
+    std::uint64_t drops = 0;
+    std::uint64_t next = 0;  // source bytes accounted for
+    bool faithful = true;
+};
+
+Walk walk(const std::vector<std::uint8_t>& played) {
+    Walk w;
+    for (const std::uint8_t byte : played) {
+        if (byte == source_byte(w.next)) {
+            ++w.next;
+        } else if (w.next == 0) {
+            ++w.leading;
+        } else if (byte == source_byte(w.next - 1)) {
+            ++w.repeats;
+        } else if (byte == source_byte(w.next + 1)) {
+            ++w.drops;
+            w.next += 2;
+        } else {
+            w.faithful = false;
+            break;
+        }
+    }
+    return w;
+}
+
+// A simulated run: the machine pushes each frame's bytes at the frame's start on the
+// wall clock; the sound card takes 256 bytes a call on its own clock, `drift_ppm`
+// faster, each call late by up to `jitter_ms`; the machine stops making sound for
+// `stall_s` seconds at `stall_at_s`.
+struct Run {
+    double seconds = 60;
+    double drift_ppm = 0;
+    double jitter_ms = 0;
+    double stall_at_s = -1;
+    double stall_s = 0;
+};
+
+struct Result {
+    std::vector<std::uint8_t> played;
+    host::AudioRingCounts counts;
+    std::size_t lowest_fill = SIZE_MAX;  // after the first ten seconds
+    std::size_t highest_fill = 0;
+};
+
+Result simulate(AudioRing& ring, const Run& run) {
+    Result result;
+    std::uint64_t frame = 1;
+    std::uint64_t made = 0;
+    std::uint64_t call = 0;
+    std::uint32_t noise = 12345;
+    const auto jitter = [&] {
+        noise = noise * 1'103'515'245u + 12'345u;
+        return run.jitter_ms / 1000 * static_cast<double>((noise >> 16) % 1000) / 1000;
+    };
+    double next_call = jitter();
+    std::vector<std::uint8_t> buffer(kCallback);
+    while (true) {
+        const double next_frame = static_cast<double>(frame) / kFrameRate;
+        if (std::min(next_frame, next_call) > run.seconds) break;
+        if (next_frame <= next_call) {
+            const auto due = static_cast<std::uint64_t>(static_cast<double>(frame) * kRate / kFrameRate);
+            const bool stalled = next_frame >= run.stall_at_s && next_frame < run.stall_at_s + run.stall_s;
+            if (!stalled) {
+                std::vector<std::uint8_t> bytes;
+                for (; made < due; ++made) bytes.push_back(source_byte(made));
+                ring.push(bytes);
+            }
+            ++frame;
+        } else {
+            const std::size_t fill = ring.fill();
+            if (next_call > 10) {
+                result.lowest_fill = std::min(result.lowest_fill, fill);
+                result.highest_fill = std::max(result.highest_fill, fill);
+            }
+            ring.pull(buffer);
+            result.played.insert(result.played.end(), buffer.begin(), buffer.end());
+            ++call;
+            next_call = static_cast<double>(call * kCallback) / (kRate * (1 + run.drift_ppm * 1e-6)) + jitter();
+        }
+    }
+    result.counts = ring.counts();
+    return result;
+}
+
+TEST(AudioRing, PlaysNothingUntilTheTargetFillThenEveryByteInOrder) {
+    host::AudioRingSettings settings;
+    settings.target_fill = 100;
+    AudioRing ring(settings);
+    std::vector<std::uint8_t> bytes = source_bytes(99);
+    ring.push(bytes);
+    std::vector<std::uint8_t> out(50);
+    ring.pull(out);
+    EXPECT_EQ(out, std::vector<std::uint8_t>(50, 128));  // the idle level
+    EXPECT_EQ(ring.fill(), 99u);
+    ring.push(std::vector<std::uint8_t>{source_byte(99)});
+    bytes.push_back(source_byte(99));
+    std::vector<std::uint8_t> played(100);
+    ring.pull(played);
+    EXPECT_EQ(played, bytes);
+    EXPECT_EQ(ring.counts().played, 100u);
+}
+
+TEST(AudioRing, ClocksThatAgreeNeedNoCorrectionInTenMinutes) {
+    AudioRing ring(host::live_audio_settings());
+    const Result result = simulate(ring, {.seconds = 600, .jitter_ms = 8});
+    const Walk w = walk(result.played);
+    ASSERT_TRUE(w.faithful);
+    EXPECT_EQ(result.counts.dropped, 0u);
+    EXPECT_EQ(result.counts.repeated, 0u);
+    EXPECT_EQ(result.counts.underruns, 0u);
+    EXPECT_EQ(w.drops, 0u);
+    EXPECT_EQ(w.repeats, 0u);
+    EXPECT_GT(w.next, static_cast<std::uint64_t>(599 * kRate));
+}
+
+struct DriftCase {
+    double ppm;
+};
+
+class AudioRingDrift : public ::testing::TestWithParam<DriftCase> {};
+
+// A card faster than the wall clock would empty the ring: single bytes are played
+// twice. A slower one would fill it: single bytes are skipped. As many as the drift
+// needs, give or take the dead band; nothing else is lost or added, and the fill stays
+// near where it settled.
+TEST_P(AudioRingDrift, IsAbsorbedBySingleBytes) {
+    const double ppm = GetParam().ppm;
+    const host::AudioRingSettings settings = host::live_audio_settings();
+    AudioRing ring(settings);
+    const double seconds = 300;
+    const Result result = simulate(ring, {.seconds = seconds, .drift_ppm = ppm, .jitter_ms = 5});
+    const Walk w = walk(result.played);
+    ASSERT_TRUE(w.faithful);
+    EXPECT_EQ(result.counts.underruns, 0u);
+    EXPECT_EQ(w.drops, result.counts.dropped);
+    EXPECT_EQ(w.repeats, result.counts.repeated);
+    const double expected = std::abs(ppm) * 1e-6 * kRate * seconds;
+    const double slack = static_cast<double>(settings.dead_band) + 200;
+    const auto& needed = ppm > 0 ? result.counts.repeated : result.counts.dropped;
+    const auto& other = ppm > 0 ? result.counts.dropped : result.counts.repeated;
+    EXPECT_GT(static_cast<double>(needed), expected - slack) << ppm;
+    EXPECT_LT(static_cast<double>(needed), expected + slack) << ppm;
+    EXPECT_LE(other, 2u) << ppm;
+    EXPECT_GT(result.lowest_fill, settings.target_fill / 4) << ppm;
+    EXPECT_LT(result.highest_fill, settings.target_fill * 2) << ppm;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, AudioRingDrift,
+                         ::testing::Values(DriftCase{500}, DriftCase{-500}, DriftCase{3000}, DriftCase{-3000}),
+                         [](const ::testing::TestParamInfo<DriftCase>& drift) {
+                             return std::string(drift.param.ppm > 0 ? "CardFaster" : "CardSlower") +
+                                    std::to_string(static_cast<int>(std::abs(drift.param.ppm))) + "ppm";
+                         });
+
+TEST(AudioRing, PausedPlaysTheLastLevelAndGoesOnAtTheSameByte) {
+    host::AudioRingSettings settings;
+    settings.target_fill = 10;
+    AudioRing ring(settings);
+    ring.push(source_bytes(40));
+    std::vector<std::uint8_t> out(15);
+    ring.pull(out);
+    EXPECT_EQ(out.back(), source_byte(14));
+    ring.set_paused(true);
+    ring.pull(out);
+    EXPECT_EQ(out, std::vector<std::uint8_t>(15, source_byte(14)));
+    EXPECT_EQ(ring.fill(), 25u);
+    ring.set_paused(false);
+    ring.pull(out);
+    EXPECT_EQ(out.front(), source_byte(15));
+    EXPECT_EQ(out.back(), source_byte(29));
+    EXPECT_EQ(ring.counts().played, 30u);
+}
+
+// A machine that stops for 300 ms: the ring runs dry once, plays the last level, fills
+// to the target again and goes on from the next byte; nothing is skipped.
+TEST(AudioRing, RunningDryHoldsTheLevelAndLosesNoByte) {
+    AudioRing ring(host::live_audio_settings());
+    const Result result = simulate(ring, {.seconds = 20, .stall_at_s = 5, .stall_s = 0.3});
+    const Walk w = walk(result.played);
+    ASSERT_TRUE(w.faithful);
+    EXPECT_EQ(result.counts.underruns, 1u);
+    EXPECT_EQ(w.drops, 0u);
+    EXPECT_EQ(result.counts.repeated, 0u);
+    // The gap: about the stall less what the ring held, plus the refill.
+    EXPECT_GT(static_cast<double>(w.repeats), 0.2 * kRate);
+    EXPECT_LT(static_cast<double>(w.repeats), 0.45 * kRate);
+}
+
+TEST(AudioRing, FullRingLosesOnlyWhatDoesNotFit) {
+    host::AudioRingSettings settings;
+    settings.capacity = 64;
+    settings.target_fill = 8;
+    AudioRing ring(settings);
+    const std::vector<std::uint8_t> bytes = source_bytes(100);
+    ring.push(bytes);
+    EXPECT_EQ(ring.fill(), 64u);
+    EXPECT_EQ(ring.counts().overflowed, 36u);
+    std::vector<std::uint8_t> out(64);
+    ring.pull(out);
+    EXPECT_EQ(out, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 64));
+}
+
+// The machine's thread and the card's at once: every byte arrives, in order, whatever
+// the two threads' timing, with only the corrections the ring counts.
+TEST(AudioRing, TwoThreadsShareItSafely) {
+    host::AudioRingSettings settings;
+    settings.capacity = 4096;
+    settings.target_fill = 512;
+    AudioRing ring(settings);
+    constexpr std::uint64_t kBytes = 400'000;
+    std::thread machine([&] {
+        std::uint64_t made = 0;
+        std::uint32_t noise = 7;
+        while (made < kBytes) {
+            noise = noise * 1'103'515'245u + 12'345u;
+            std::vector<std::uint8_t> bytes;
+            const std::uint64_t n = std::min<std::uint64_t>(1 + (noise >> 16) % 300, kBytes - made);
+            if (ring.fill() + n > 4096) {
+                std::this_thread::yield();
+                continue;
+            }
+            for (std::uint64_t i = 0; i < n; ++i) bytes.push_back(source_byte(made++));
+            ring.push(bytes);
+        }
+    });
+    std::vector<std::uint8_t> played;
+    std::vector<std::uint8_t> buffer(200);
+    while (ring.counts().played + ring.counts().dropped < kBytes) {
+        ring.pull(buffer);
+        played.insert(played.end(), buffer.begin(), buffer.end());
+        std::this_thread::yield();
+    }
+    machine.join();
+    const Walk w = walk(played);
+    ASSERT_TRUE(w.faithful);
+    EXPECT_EQ(w.drops, ring.counts().dropped);
+    EXPECT_GE(w.next, kBytes - 1);
+    EXPECT_EQ(ring.counts().overflowed, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include "tests/support/x_session.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace testing_support {
+
+namespace {
+
+Display* as_display(void* connection) {
+    return static_cast<Display*>(connection);
+}
+
+}  // namespace
+
+bool eventually(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+std::string XSession::missing() {
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return "Xvfb is not installed (Debian package xvfb)";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) return "xdotool is not installed";
+    return "";
+}
+
+XSession::XSession(int width, int height) {
+    int ready[2];
+    if (pipe(ready) != 0) throw std::runtime_error("no pipe for Xvfb");
+    pid_ = fork();
+    if (pid_ == 0) {
+        ::close(ready[0]);
+        const std::string fd = std::to_string(ready[1]);
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ::close(ready[1]);
+    // Xvfb writes its display number once it takes connections.
+    std::string number;
+    char c = 0;
+    while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(ready[0]);
+    if (number.empty()) throw std::runtime_error("Xvfb did not start");
+    display_ = ":" + number;
+    connection_ = XOpenDisplay(display_.c_str());
+    if (connection_ == nullptr) throw std::runtime_error("cannot reach Xvfb at " + display_);
+}
+
+XSession::~XSession() {
+    if (connection_) XCloseDisplay(as_display(connection_));
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::string XSession::title(unsigned long window) const {
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(as_display(connection_), window, &name) && name != nullptr) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+std::optional<unsigned long> XSession::find_window(const std::string& wanted) const {
+    Display* display = as_display(connection_);
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return std::nullopt;
+    std::optional<unsigned long> found;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+        if (title(children[i]).rfind(wanted, 0) == 0) found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+std::pair<int, int> XSession::size(unsigned long window) const {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(as_display(connection_), window, &attributes);
+    return {attributes.width, attributes.height};
+}
+
+bool XSession::press(const std::string& keys) const {
+    const std::string command = "DISPLAY=" + display_ + " xdotool key " + keys + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+void XSession::close(unsigned long window) const {
+    Display* display = as_display(connection_);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,47 @@
+// A private X server for the window's tests (Xvfb), and what a test does with a
+// window there: find it by its title, read its size and title, press keys (with
+// xdotool, as a user's keyboard would), and close it as a window manager does.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace testing_support {
+
+// Polls until `done` says yes or `limit` has passed; says which. A guard against a
+// hang, not a measure of speed.
+bool eventually(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60));
+
+class XSession {
+public:
+    // Why the window's tests cannot run here (no Xvfb, no xdotool), or empty.
+    static std::string missing();
+
+    // Starts Xvfb with a screen of this size on a display of its own.
+    XSession(int width, int height);
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    // ":N", for DISPLAY.
+    const std::string& display() const { return display_; }
+
+    // The first mapped top-level window whose title begins with `title`.
+    std::optional<unsigned long> find_window(const std::string& title) const;
+    std::string title(unsigned long window) const;
+    // Width and height.
+    std::pair<int, int> size(unsigned long window) const;
+    // Presses keys the way xdotool names them ("alt+Return", "F12", "c").
+    bool press(const std::string& keys) const;
+    // Asks the window to close, as a window manager's close button does.
+    void close(unsigned long window) const;
+
+private:
+    int pid_ = -1;
+    std::string display_;
+    void* connection_ = nullptr;  // the test's own connection, an X Display*
+};
+
+}  // namespace testing_support
