@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds zekdemo, writes the free data set into ./data when it is missing, and runs
-# the show: in a window with sound when there is a display, otherwise headless,
+# the show: in a window with sound when one can be opened, otherwise headless,
 # rendering it into ./out as a video. Extra arguments go to zekdemo.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -25,15 +25,40 @@ if [ ${#missing[@]} -gt 0 ]; then
     rm -rf "$generated"
 fi
 
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+# Questions about the program go straight to it.
+for argument in "$@"; do
+    case "$argument" in
+    --help | -h | --version) exec build/host/zekdemo "$@" ;;
+    esac
+done
+
+# A window when one can be opened here; otherwise the show is rendered into ./out.
+if build/host/zekdemo --check-display 2>/dev/null; then
     exec build/host/zekdemo --data data "$@"
 fi
 
 echo "No display: running the show headless and rendering it into ./out"
 mkdir -p out
+started=$(mktemp)
+trap 'rm -f "$started"' EXIT
 status=0
 build/host/zekdemo --headless --data data --video out/zekdemo.mp4 --wav out/zekdemo.wav \
     --trace out/trace.jsonl "$@" || status=$?
-echo "The show with its sound: out/zekdemo.mp4; the sound alone: out/zekdemo.wav;"
-echo "its events: out/trace.jsonl. Add --frames DIR for every frame as PNG."
+
+# What this run wrote, and nothing else.
+written=()
+describe() {
+    local file=$1 what=$2
+    if [ -s "$file" ] && [ "$file" -nt "$started" ]; then written+=("$what: $file"); fi
+}
+describe out/zekdemo.mp4 "the show with its sound"
+describe out/zekdemo.wav "the sound alone"
+describe out/trace.jsonl "its events"
+if [ ${#written[@]} -eq 0 ]; then
+    echo "Nothing was written (zekdemo ended with status $status)."
+else
+    printf '%s\n' "${written[@]}"
+    [ "$status" -eq 0 ] || echo "zekdemo ended with status $status."
+    echo "Add --frames DIR for every frame as PNG."
+fi
 exit "$status"

@@ -31,6 +31,7 @@ AudioRingSettings live_audio_settings() {
     AudioRingSettings settings;
     settings.target_fill = platform::kAudioRateHz * 80 / 1000;
     settings.dead_band = platform::kAudioRateHz * 20 / 1000;
+    settings.stall = platform::kAudioRateHz * 300 / 1000;
     settings.average_span = platform::kAudioRateHz / 2;
     settings.settle = platform::kAudioRateHz;
     settings.correction_span = platform::kAudioRateHz;

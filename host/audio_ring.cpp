@@ -12,6 +12,10 @@ AudioRing::AudioRing(AudioRingSettings settings)
       mask_(buffer_.size() - 1) {}
 
 void AudioRing::push(std::span<const std::uint8_t> bytes) {
+    if (!reader_started_.load(std::memory_order_acquire)) {
+        skipped_.fetch_add(bytes.size(), std::memory_order_relaxed);
+        return;
+    }
     std::uint64_t written = written_.load(std::memory_order_relaxed);  // this side's own
     const std::uint64_t read = read_.load(std::memory_order_acquire);
     const std::size_t room = buffer_.size() - static_cast<std::size_t>(written - read);
@@ -28,8 +32,9 @@ std::size_t AudioRing::fill() const {
 }
 
 AudioRingCounts AudioRing::counts() const {
-    return {played_.load(std::memory_order_relaxed), dropped_.load(std::memory_order_relaxed),
-            repeated_.load(std::memory_order_relaxed), underruns_.load(std::memory_order_relaxed),
+    return {played_.load(std::memory_order_relaxed),    dropped_.load(std::memory_order_relaxed),
+            repeated_.load(std::memory_order_relaxed),  underruns_.load(std::memory_order_relaxed),
+            stalls_.load(std::memory_order_relaxed),    skipped_.load(std::memory_order_relaxed),
             overflowed_.load(std::memory_order_relaxed)};
 }
 
@@ -60,6 +65,7 @@ void AudioRing::correct(std::size_t fill, std::size_t length) {
 
 void AudioRing::pull(std::span<std::uint8_t> out) {
     if (out.empty()) return;
+    reader_started_.store(true, std::memory_order_release);
     if (paused_.load(std::memory_order_acquire)) {
         std::fill(out.begin(), out.end(), last_);
         return;
@@ -67,13 +73,25 @@ void AudioRing::pull(std::span<std::uint8_t> out) {
     std::uint64_t read = read_.load(std::memory_order_relaxed);  // this side's own
     std::uint64_t written = written_.load(std::memory_order_acquire);
     std::size_t fill = static_cast<std::size_t>(written - read);
+    if (state_ == State::priming && fill < settings_.target_fill) {
+        std::fill(out.begin(), out.end(), last_);
+        return;
+    }
+    if (state_ != State::priming && fill > settings_.target_fill + settings_.stall) {
+        stalls_.fetch_add(1, std::memory_order_relaxed);
+        state_ = State::priming;
+    }
     if (state_ == State::priming) {
-        if (fill < settings_.target_fill) {
-            std::fill(out.begin(), out.end(), last_);
-            return;
-        }
+        // Play starts, or starts again, with about the target fill: what is more than
+        // a dead band over it could not be played in step.
+        const std::size_t excess =
+            fill > settings_.target_fill + settings_.dead_band ? fill - settings_.target_fill : 0;
+        read += excess;
+        fill -= excess;
+        skipped_.fetch_add(excess, std::memory_order_relaxed);
         state_ = State::settling;
         average_ = static_cast<double>(fill);
+        owed_ = 0;
         settled_at_ = played_.load(std::memory_order_relaxed) + settings_.settle;
     }
     correct(fill, out.size());

@@ -2,14 +2,19 @@
 // that the machine's thread fills as it produces them and the audio device's callback
 // empties. One thread writes, one reads; they share nothing but two atomic counters.
 //
-// The reader holds the ring at a steady fill. It starts playing once the ring holds
-// the target fill, and after a second of play it takes the fill it has settled at as
-// its reference. The machine is held to the wall clock and the device plays at its
-// own clock; the two drift apart slowly. When the average fill strays from the
-// reference by more than a dead band, the reader repeats or drops a single byte now
-// and then, at a rate in proportion to the stray, and never discards what is queued.
-// A ring that runs dry (the machine stalled) plays the last level until it holds the
-// target fill again.
+// The reader holds the ring at a steady fill. The ring takes bytes only once the
+// device has begun to play (before that they could not be heard in time); the reader
+// starts playing once the ring holds the target fill, and after a second of play it
+// takes the fill it has settled at as its reference. The machine is held to the wall
+// clock and the device plays at its own clock; the two drift apart slowly. When the
+// average fill strays from the reference by more than a dead band, the reader
+// repeats or drops a single byte now and then, at a rate in proportion to the stray,
+// and never discards what is queued for that.
+//
+// Two things are not drift. A ring that runs dry (the machine stalled) plays the last
+// level until it holds the target fill again. A device that stalled (its sound server
+// was busy) comes back to a ring far fuller than the target: what it can no longer
+// play in step with the picture is skipped, once, down to the target fill.
 #pragma once
 
 #include <atomic>
@@ -29,6 +34,8 @@ struct AudioRingSettings {
     std::size_t settle = 11'364;
     // How far the average may stray from the reference before a correction.
     std::size_t dead_band = 227;
+    // A ring this much fuller than the target means the device stalled.
+    std::size_t stall = 3'409;
     // A stray beyond the dead band of this many bytes corrects one byte in
     // `correction_span` bytes played.
     std::size_t correction_span = 11'364;
@@ -40,6 +47,8 @@ struct AudioRingCounts {
     std::uint64_t dropped = 0;   // single bytes skipped to lower the fill
     std::uint64_t repeated = 0;  // single bytes played twice to raise it
     std::uint64_t underruns = 0; // times the ring ran dry while playing
+    std::uint64_t stalls = 0;    // times the device came back from a stall
+    std::uint64_t skipped = 0;   // bytes skipped after a stall, or made before play began
     std::uint64_t overflowed = 0;// bytes the writer could not put in a full ring
 };
 
@@ -50,7 +59,8 @@ public:
     AudioRing& operator=(const AudioRing&) = delete;
 
     // ---- the writer's side (the machine's thread) ----
-    // Appends the bytes; what does not fit in a full ring is lost and counted.
+    // Appends the bytes; what does not fit in a full ring is lost and counted, and so
+    // is what comes before the device has begun to play.
     void push(std::span<const std::uint8_t> bytes);
     // While paused, the reader plays the last level and takes nothing from the ring,
     // so that play resumes at the same byte.
@@ -77,6 +87,7 @@ private:
     std::atomic<std::uint64_t> written_{0};
     std::atomic<std::uint64_t> read_{0};
     std::atomic<bool> paused_{false};
+    std::atomic<bool> reader_started_{false};
 
     // The reader's own state.
     State state_ = State::priming;
@@ -91,6 +102,8 @@ private:
     std::atomic<std::uint64_t> dropped_{0};
     std::atomic<std::uint64_t> repeated_{0};
     std::atomic<std::uint64_t> underruns_{0};
+    std::atomic<std::uint64_t> stalls_{0};
+    std::atomic<std::uint64_t> skipped_{0};
     std::atomic<std::uint64_t> overflowed_{0};
 };
 

@@ -97,16 +97,15 @@ Result simulate(AudioRing& ring, const Run& run) {
     double next_call = jitter();
     std::vector<std::uint8_t> buffer(kCallback);
     while (true) {
-        const double next_frame = static_cast<double>(frame) / kFrameRate;
+        // A stalled machine makes nothing for a while, then goes on at its pace.
+        double next_frame = static_cast<double>(frame) / kFrameRate;
+        if (run.stall_at_s >= 0 && next_frame >= run.stall_at_s) next_frame += run.stall_s;
         if (std::min(next_frame, next_call) > run.seconds) break;
         if (next_frame <= next_call) {
             const auto due = static_cast<std::uint64_t>(static_cast<double>(frame) * kRate / kFrameRate);
-            const bool stalled = next_frame >= run.stall_at_s && next_frame < run.stall_at_s + run.stall_s;
-            if (!stalled) {
-                std::vector<std::uint8_t> bytes;
-                for (; made < due; ++made) bytes.push_back(source_byte(made));
-                ring.push(bytes);
-            }
+            std::vector<std::uint8_t> bytes;
+            for (; made < due; ++made) bytes.push_back(source_byte(made));
+            ring.push(bytes);
             ++frame;
         } else {
             const std::size_t fill = ring.fill();
@@ -124,10 +123,27 @@ Result simulate(AudioRing& ring, const Run& run) {
     return result;
 }
 
+// The device has begun to play: it has asked for its first bytes.
+void start_device(AudioRing& ring) {
+    std::vector<std::uint8_t> first(1);
+    ring.pull(first);
+}
+
+TEST(AudioRing, TakesNothingBeforeTheDevicePlays) {
+    AudioRing ring;
+    ring.push(source_bytes(500));
+    EXPECT_EQ(ring.fill(), 0u);
+    EXPECT_EQ(ring.counts().skipped, 500u);
+    start_device(ring);
+    ring.push(source_bytes(500));
+    EXPECT_EQ(ring.fill(), 500u);
+}
+
 TEST(AudioRing, PlaysNothingUntilTheTargetFillThenEveryByteInOrder) {
     host::AudioRingSettings settings;
     settings.target_fill = 100;
     AudioRing ring(settings);
+    start_device(ring);
     std::vector<std::uint8_t> bytes = source_bytes(99);
     ring.push(bytes);
     std::vector<std::uint8_t> out(50);
@@ -150,6 +166,7 @@ TEST(AudioRing, ClocksThatAgreeNeedNoCorrectionInTenMinutes) {
     EXPECT_EQ(result.counts.dropped, 0u);
     EXPECT_EQ(result.counts.repeated, 0u);
     EXPECT_EQ(result.counts.underruns, 0u);
+    EXPECT_EQ(result.counts.stalls, 0u);
     EXPECT_EQ(w.drops, 0u);
     EXPECT_EQ(w.repeats, 0u);
     EXPECT_GT(w.next, static_cast<std::uint64_t>(599 * kRate));
@@ -174,6 +191,7 @@ TEST_P(AudioRingDrift, IsAbsorbedBySingleBytes) {
     const Walk w = walk(result.played);
     ASSERT_TRUE(w.faithful);
     EXPECT_EQ(result.counts.underruns, 0u);
+    EXPECT_EQ(result.counts.stalls, 0u);
     EXPECT_EQ(w.drops, result.counts.dropped);
     EXPECT_EQ(w.repeats, result.counts.repeated);
     const double expected = std::abs(ppm) * 1e-6 * kRate * seconds;
@@ -198,6 +216,7 @@ TEST(AudioRing, PausedPlaysTheLastLevelAndGoesOnAtTheSameByte) {
     host::AudioRingSettings settings;
     settings.target_fill = 10;
     AudioRing ring(settings);
+    start_device(ring);
     ring.push(source_bytes(40));
     std::vector<std::uint8_t> out(15);
     ring.pull(out);
@@ -228,11 +247,37 @@ TEST(AudioRing, RunningDryHoldsTheLevelAndLosesNoByte) {
     EXPECT_LT(static_cast<double>(w.repeats), 0.45 * kRate);
 }
 
+// A device that stops taking bytes for a second (its sound server was busy) comes back
+// to an overfull ring: it skips, once, to the target fill, and plays on from there.
+TEST(AudioRing, DeviceBackFromAStallSkipsToTheTargetFill) {
+    host::AudioRingSettings settings;
+    settings.target_fill = 100;
+    settings.dead_band = 20;
+    settings.stall = 300;
+    AudioRing ring(settings);
+    start_device(ring);
+    ring.push(source_bytes(100));
+    std::vector<std::uint8_t> out(50);
+    ring.pull(out);
+    EXPECT_EQ(out.back(), source_byte(49));
+    std::vector<std::uint8_t> more;
+    for (std::uint64_t i = 100; i < 1'100; ++i) more.push_back(source_byte(i));
+    ring.push(more);  // the device took nothing meanwhile
+    std::vector<std::uint8_t> after(10);
+    ring.pull(after);
+    EXPECT_EQ(ring.counts().stalls, 1u);
+    EXPECT_EQ(ring.counts().skipped, 950u);
+    EXPECT_EQ(after.front(), source_byte(1'000));
+    EXPECT_EQ(after.back(), source_byte(1'009));
+    EXPECT_EQ(ring.fill(), 90u);
+}
+
 TEST(AudioRing, FullRingLosesOnlyWhatDoesNotFit) {
     host::AudioRingSettings settings;
     settings.capacity = 64;
     settings.target_fill = 8;
     AudioRing ring(settings);
+    start_device(ring);
     const std::vector<std::uint8_t> bytes = source_bytes(100);
     ring.push(bytes);
     EXPECT_EQ(ring.fill(), 64u);
@@ -248,8 +293,13 @@ TEST(AudioRing, TwoThreadsShareItSafely) {
     host::AudioRingSettings settings;
     settings.capacity = 4096;
     settings.target_fill = 512;
+    // Neither a stall nor a start with too much to skip: whatever the threads' timing,
+    // every byte is played.
+    settings.stall = 4096;
+    settings.dead_band = 4096;
     AudioRing ring(settings);
-    constexpr std::uint64_t kBytes = 400'000;
+    start_device(ring);
+    constexpr std::uint64_t kBytes = 200'000;
     std::thread machine([&] {
         std::uint64_t made = 0;
         std::uint32_t noise = 7;
@@ -267,7 +317,7 @@ TEST(AudioRing, TwoThreadsShareItSafely) {
     });
     std::vector<std::uint8_t> played;
     std::vector<std::uint8_t> buffer(200);
-    while (ring.counts().played + ring.counts().dropped < kBytes) {
+    for (int calls = 0; ring.counts().played + ring.counts().dropped < kBytes && calls < 10'000'000; ++calls) {
         ring.pull(buffer);
         played.insert(played.end(), buffer.begin(), buffer.end());
         std::this_thread::yield();

@@ -174,6 +174,7 @@ protected:
                                     (dir_.path() / "output.txt").string() + " 2>&1";
         pid_ = fork();
         if (pid_ == 0) {
+            testing_support::end_with_parent();
             execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -210,24 +211,24 @@ TEST_F(LiveWindowTest, HostKeysNeverReachTheShowAndClosingEndsItWhole) {
     using Size = std::pair<int, int>;
     EXPECT_EQ(x_->size(window_), (Size{960, 720}));
 
-    ASSERT_TRUE(x_->press("alt+Return"));
+    ASSERT_TRUE(x_->press(window_, "alt+Return"));
     EXPECT_TRUE(eventually([&] { return x_->size(window_) == Size{1280, 960}; })) << "not fullscreen";
-    ASSERT_TRUE(x_->press("F12"));
+    ASSERT_TRUE(x_->press(window_, "F12"));
     ASSERT_TRUE(eventually([&] { return screenshots(dir_.path()).size() == 1; }));
     const auto shot = screenshots(dir_.path()).front();
     EXPECT_TRUE(eventually([&] { return png_size(shot) == Size{720, 400}; })) << shot;
     EXPECT_NE(output().find("zekdemo: screenshot of frame"), std::string::npos) << output();
     EXPECT_NE(output().find(shot.string()), std::string::npos) << output();
-    ASSERT_TRUE(x_->press("F11"));
+    ASSERT_TRUE(x_->press(window_, "F11"));
     EXPECT_TRUE(eventually([&] { return x_->size(window_) == Size{960, 720}; })) << "still fullscreen";
-    ASSERT_TRUE(x_->press("Pause"));
+    ASSERT_TRUE(x_->press(window_, "Pause"));
     EXPECT_TRUE(eventually([&] { return x_->title(window_).find("paused") != std::string::npos; }))
         << x_->title(window_);
-    ASSERT_TRUE(x_->press("Pause"));
+    ASSERT_TRUE(x_->press(window_, "Pause"));
     EXPECT_TRUE(eventually([&] { return x_->title(window_).find("paused") == std::string::npos; }))
         << x_->title(window_);
 
-    ASSERT_TRUE(x_->press("c"));
+    ASSERT_TRUE(x_->press(window_, "c"));
     ASSERT_TRUE(eventually([&] { return traced(R"("event":"key")"); }));
     EXPECT_TRUE(traced(R"("event":"key","char":"c")")) << line_with(trace(), R"("event":"key")");
     ASSERT_TRUE(eventually([&] { return traced(R"("event":"scene_start","scene":"A")"); }));
@@ -247,16 +248,16 @@ TEST_F(LiveWindowTest, HostKeysNeverReachTheShowAndClosingEndsItWhole) {
 TEST_F(LiveWindowTest, FromASceneThePictureAndSoundAreWhatTheyWouldBe) {
     const auto live_wav = dir_.path() / "live.wav";
     start("--from F --trace " + trace().string() + " --wav " + live_wav.string());
-    ASSERT_TRUE(x_->press("c"));
+    ASSERT_TRUE(x_->press(window_, "c"));
     ASSERT_TRUE(eventually([&] { return traced(R"("event":"scene_start","scene":"F")"); })) << output();
-    ASSERT_TRUE(x_->press("Pause"));
+    ASSERT_TRUE(x_->press(window_, "Pause"));
     EXPECT_TRUE(eventually([&] { return x_->title(window_).find("paused") != std::string::npos; }));
     const std::size_t lines_paused = lines_of(trace()).size();
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(lines_of(trace()).size(), lines_paused) << "the show went on while paused";
-    ASSERT_TRUE(x_->press("Pause"));
+    ASSERT_TRUE(x_->press(window_, "Pause"));
     ASSERT_TRUE(eventually([&] { return traced(R"("event":"scene_start","scene":"G")"); }));
-    ASSERT_TRUE(x_->press("F12"));
+    ASSERT_TRUE(x_->press(window_, "F12"));
     ASSERT_TRUE(eventually([&] { return screenshots(dir_.path()).size() == 1; }));
     const auto shot = screenshots(dir_.path()).front();
     ASSERT_TRUE(eventually([&] { return png_size(shot) == std::pair{320, 200}; })) << shot;

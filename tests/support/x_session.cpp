@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,10 @@ Display* as_display(void* connection) {
 }
 
 }  // namespace
+
+void end_with_parent() {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
 
 bool eventually(const std::function<bool()>& done, std::chrono::seconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -43,6 +48,7 @@ XSession::XSession(int width, int height) {
     if (pipe(ready) != 0) throw std::runtime_error("no pipe for Xvfb");
     pid_ = fork();
     if (pid_ == 0) {
+        end_with_parent();
         ::close(ready[0]);
         const std::string fd = std::to_string(ready[1]);
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -106,8 +112,10 @@ std::pair<int, int> XSession::size(unsigned long window) const {
     return {attributes.width, attributes.height};
 }
 
-bool XSession::press(const std::string& keys) const {
-    const std::string command = "DISPLAY=" + display_ + " xdotool key " + keys + " >/dev/null 2>&1";
+bool XSession::press(unsigned long window, const std::string& keys) const {
+    // The keyboard's focus on the window first, as a click on it would give.
+    const std::string command = "DISPLAY=" + display_ + " xdotool windowfocus --sync " + std::to_string(window) +
+                                " key " + keys + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 

@@ -14,6 +14,10 @@ namespace testing_support {
 // hang, not a measure of speed.
 bool eventually(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60));
 
+// For a child process: it is ended when the test that started it ends, however that
+// ends, so that no server or window outlives its test.
+void end_with_parent();
+
 class XSession {
 public:
     // Why the window's tests cannot run here (no Xvfb, no xdotool), or empty.
@@ -33,8 +37,9 @@ public:
     std::string title(unsigned long window) const;
     // Width and height.
     std::pair<int, int> size(unsigned long window) const;
-    // Presses keys the way xdotool names them ("alt+Return", "F12", "c").
-    bool press(const std::string& keys) const;
+    // Presses keys the way xdotool names them ("alt+Return", "F12", "c"), with the
+    // keyboard's focus on the window.
+    bool press(unsigned long window, const std::string& keys) const;
     // Asks the window to close, as a window manager's close button does.
     void close(unsigned long window) const;
 

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Plays the whole show live in a window under Xvfb, its sound into a PulseAudio null
+# sink at the converter's own format (unsigned 8-bit mono at 11,364 Hz), records the
+# sink with parec, and sets the recording against the WAV the same run wrote: prints
+# the gaps and the dropped and repeated bytes. Asserts nothing.
+#
+#   bench/live_sound.sh [ZEKDEMO [DATA_DIR]]
+#
+# Needs Xvfb, xdotool, pulseaudio and parec (scripts/setup.sh: ZEK_BENCH_PACKAGES),
+# and build/bench/sound_match. Runs its own PulseAudio, which touches no other.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source bench/xvfb_session.sh
+zekdemo=${1:-build/host/zekdemo}
+data=${2:-}
+for tool in pulseaudio parec; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed (Debian packages pulseaudio, pulseaudio-utils)" >&2; exit 1; }
+done
+[ -x build/bench/sound_match ] || { echo "build/bench/sound_match is not built" >&2; exit 1; }
+
+work=$(mktemp -d)
+pulse_pid=
+record_pid=
+cleanup() {
+    [ -n "$record_pid" ] && kill "$record_pid" 2>/dev/null
+    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null && wait "$pulse_pid" 2>/dev/null
+    xvfb_stop
+    rm -rf "$work"
+}
+trap cleanup EXIT
+[ -n "${KEEP:-}" ] && trap 'cp "$work"/show.wav "$work"/recording.raw "$work"/trace.jsonl "$work"/err "$KEEP"/ 2>/dev/null; cleanup' EXIT
+if [ -z "$data" ]; then
+    data=$work/data
+    build/tools/zekdata/zekdata "$data" >/dev/null
+fi
+xvfb_start 1280x960
+
+# A sound server of our own, with a sink of the converter's format, so that what is
+# recorded is what the card was given, byte for byte.
+mkdir -p "$work/pulse"
+export PULSE_RUNTIME_PATH=$work/pulse HOME=$work
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    --load="module-null-sink sink_name=zek rate=11364 format=u8 channels=1" \
+    --load="module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/socket" >"$work/pulse.log" 2>&1 &
+pulse_pid=$!
+export PULSE_SERVER=unix:$work/pulse/socket
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl info >/dev/null 2>&1 || { echo "PulseAudio did not start:"; cat "$work/pulse.log"; exit 1; }
+
+parec --device=zek.monitor --format=u8 --rate=11364 --channels=1 --raw >"$work/recording.raw" &
+record_pid=$!
+SDL_AUDIODRIVER=pulseaudio "$zekdemo" --data "$data" --wav "$work/show.wav" --trace "$work/trace.jsonl" \
+    >/dev/null 2>"$work/err" &
+show_pid=$!
+wait_for_window "mEga-LAmE ZeK deMo" || { echo "no window appeared:"; cat "$work/err"; exit 1; }
+sleep 3  # a sound server can take a moment to start a new stream
+xdotool key c
+echo "Playing the whole show (about two minutes)..."
+wait "$show_pid" || { echo "zekdemo ended with status $?:"; cat "$work/err"; }
+sleep 1  # what the card still held
+kill "$record_pid"
+wait "$record_pid" 2>/dev/null || true
+record_pid=
+
+echo "The recording of the card's sound against the run's own WAV:"
+build/bench/sound_match "$work/show.wav" "$work/recording.raw" "${LISTED:-20}"
