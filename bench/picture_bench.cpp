@@ -56,7 +56,7 @@ int main() {
     graphics.load_registers(platform::vga_mode_13_registers());
     graphics.load_dac(platform::vga_default_256_dac());
     for (int p = 0; p < 4; ++p) {
-        for (std::size_t i = 0; i < platform::Vga::kPlaneSize; ++i) graphics.plane(p)[i] = static_cast<std::uint8_t>(i * 7 + p);
+        for (std::size_t i = 0; i < platform::Vga::kPlaneSize; ++i) graphics.plane(p)[i] = static_cast<std::uint8_t>(i * 7 + static_cast<std::size_t>(p));
     }
     measure("320x200, 256 colours", graphics);
     return 0;

@@ -33,7 +33,7 @@ bool PictureWatch::changed(const platform::Vga& vga, std::uint16_t start_address
     // comparison.
     for (int p = 0; p < 4; ++p) {
         const auto plane = vga.plane(p);
-        const auto kept = memory_.begin() + static_cast<std::ptrdiff_t>(p) * platform::Vga::kPlaneSize;
+        const auto kept = memory_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(p) * platform::Vga::kPlaneSize);
         if (!std::equal(plane.begin(), plane.end(), kept)) {
             same = false;
             std::copy(plane.begin(), plane.end(), kept);

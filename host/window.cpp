@@ -50,7 +50,6 @@ public:
     virtual ~Painter() = default;
     virtual void paint(const platform::FrameImage& image, Scaling scaling,
                        const std::vector<std::uint8_t>* changed_rows) = 0;
-    virtual std::string name() const = 0;
     virtual void lost() {}
 };
 
@@ -69,8 +68,9 @@ public:
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (surface == nullptr) return;
         const Rect rect = picture_rect(scaling, image.width, image.height, surface->w, surface->h);
-        bool everything = changed_rows == nullptr || rect != last_rect_ || surface->w != last_w_ || surface->h != last_h_ ||
-                     surface->pixels != last_pixels_;
+        // A new surface, or a picture placed anew, is drawn whole.
+        bool everything = changed_rows == nullptr || rect != last_rect_ || surface->w != last_w_ ||
+                          surface->h != last_h_ || surface->pixels != last_pixels_;
         last_rect_ = rect;
         last_w_ = surface->w;
         last_h_ = surface->h;
@@ -117,8 +117,6 @@ public:
         }
         if (!updates_.empty()) SDL_UpdateWindowSurfaceRects(window_, updates_.data(), static_cast<int>(updates_.size()));
     }
-
-    std::string name() const override { return "surface"; }
 
 private:
     SDL_Window* window_;
@@ -187,11 +185,6 @@ public:
         enlarged_ = source_ = nullptr;
     }
 
-    std::string name() const override {
-        SDL_RendererInfo info{};
-        SDL_GetRendererInfo(renderer_, &info);
-        return info.name ? info.name : "renderer";
-    }
 
 private:
     SDL_Renderer* renderer_;
@@ -293,8 +286,5 @@ void Window::set_title(const std::string& title) {
     SDL_SetWindowTitle(window_, title.c_str());
 }
 
-std::string Window::drawing() const {
-    return painter_->name();
-}
 
 }  // namespace host

@@ -50,8 +50,6 @@ public:
 
     // The picture on screen, at the mode's own size; empty before the first.
     const platform::FrameImage& picture() const { return picture_; }
-    // Which way it draws: "surface" or the renderer's name.
-    std::string drawing() const;
 
     class Painter;
 

@@ -166,9 +166,11 @@ protected:
     }
 
     // Starts zekdemo in a window on the test's X server; the sound goes to SDL's
-    // dummy device.
-    void start(const std::string& arguments) {
-        const std::string command = "exec env DISPLAY=" + x_->display() + " SDL_AUDIODRIVER=dummy " +
+    // dummy device unless `sound` names other variables.
+    void start(const std::string& arguments, const std::string& sound = "SDL_AUDIODRIVER=dummy") {
+        // In a sanitizer build, what the libraries under the window keep is theirs.
+        const std::string command = "exec env DISPLAY=" + x_->display() + " " + sound +
+                                    " LSAN_OPTIONS=suppressions=" ZEK_LEAK_SUPPRESSIONS " " +
                                     std::string(ZEKDEMO_PATH) + " --data " +
                                     testing_support::generated_data().string() + " " + arguments + " >" +
                                     (dir_.path() / "output.txt").string() + " 2>&1";
@@ -240,6 +242,18 @@ TEST_F(LiveWindowTest, HostKeysNeverReachTheShowAndClosingEndsItWhole) {
     EXPECT_NE(lines[lines.size() - 3].find(R"("event":"mode","mode":3)"), std::string::npos);
     EXPECT_NE(lines[lines.size() - 2].find(R"("event":"cue","n":5)"), std::string::npos);
     EXPECT_NE(lines.back().find(R"("event":"exit","status":0)"), std::string::npos) << lines.back();
+}
+
+// A sound device that cannot be opened: the show runs silent, and one line of the
+// program's own says why, without the sound library's own reports before it.
+TEST_F(LiveWindowTest, WithoutASoundDeviceOneLineSaysWhy) {
+    start("", "SDL_AUDIODRIVER=alsa AUDIODEV=zek_no_such_device");
+    x_->close(window_);
+    EXPECT_EQ(finish(), 0) << output();
+    const std::string said = output();
+    EXPECT_NE(said.find("zekdemo: no audio device ("), std::string::npos) << said;
+    EXPECT_NE(said.find("the show runs silent"), std::string::npos) << said;
+    EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
 }
 
 // --from F: from the setup key the show runs unseen to scene F, then plays. Paused
