@@ -8,6 +8,8 @@
 #
 # Needs Xvfb, xdotool, pulseaudio and parec (scripts/setup.sh: ZEK_BENCH_PACKAGES),
 # and build/bench/sound_match. Runs its own PulseAudio, which touches no other.
+# KEEP=DIR keeps the run's WAV and trace and the recording there; LISTED=N lists where
+# the first N departures are (20 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/xvfb_session.sh
@@ -28,7 +30,9 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-[ -n "${KEEP:-}" ] && trap 'cp "$work"/show.wav "$work"/recording.raw "$work"/trace.jsonl "$work"/err "$KEEP"/ 2>/dev/null; cleanup' EXIT
+if [ -n "${KEEP:-}" ]; then
+    trap 'cp "$work"/show.wav "$work"/recording.raw "$work"/trace.jsonl "$work"/err "$KEEP"/ 2>/dev/null; cleanup' EXIT
+fi
 if [ -z "$data" ]; then
     data=$work/data
     build/tools/zekdata/zekdata "$data" >/dev/null

@@ -33,7 +33,7 @@ AudioRingSettings live_audio_settings() {
     settings.dead_band = platform::kAudioRateHz * 20 / 1000;
     settings.stall = platform::kAudioRateHz * 300 / 1000;
     settings.average_span = platform::kAudioRateHz / 2;
-    settings.settle = platform::kAudioRateHz;
+    settings.settle = platform::kAudioRateHz * 2;
     settings.correction_span = platform::kAudioRateHz;
     return settings;
 }

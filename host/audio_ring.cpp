@@ -34,7 +34,8 @@ std::size_t AudioRing::fill() const {
 AudioRingCounts AudioRing::counts() const {
     return {played_.load(std::memory_order_relaxed),    dropped_.load(std::memory_order_relaxed),
             repeated_.load(std::memory_order_relaxed),  underruns_.load(std::memory_order_relaxed),
-            stalls_.load(std::memory_order_relaxed),    skipped_.load(std::memory_order_relaxed),
+            stalls_.load(std::memory_order_relaxed),    resettled_.load(std::memory_order_relaxed),
+            skipped_.load(std::memory_order_relaxed),
             overflowed_.load(std::memory_order_relaxed)};
 }
 
@@ -46,10 +47,18 @@ void AudioRing::correct(std::size_t fill, std::size_t length) {
         std::min(1.0, static_cast<double>(length) / static_cast<double>(std::max<std::size_t>(settings_.average_span, 1)));
     average_ += (static_cast<double>(fill) - average_) * weight;
     if (state_ == State::settling) {
-        if (played_.load(std::memory_order_relaxed) >= settled_at_) {
-            reference_ = average_;
-            state_ = State::playing;
+        if (played_.load(std::memory_order_relaxed) < settled_at_) return;
+        if (std::abs(average_ - static_cast<double>(settings_.target_fill)) >
+            static_cast<double>(settings_.dead_band)) {
+            // The device's first moments (a sound server starting a stream) left the
+            // fill far from the target: play starts again at it.
+            resettled_.fetch_add(1, std::memory_order_relaxed);
+            state_ = State::priming;
+            trim_to_target_ = true;
+            return;
         }
+        reference_ = average_;
+        state_ = State::playing;
         return;
     }
     const double stray = average_ - reference_;
@@ -80,12 +89,15 @@ void AudioRing::pull(std::span<std::uint8_t> out) {
     if (state_ != State::priming && fill > settings_.target_fill + settings_.stall) {
         stalls_.fetch_add(1, std::memory_order_relaxed);
         state_ = State::priming;
+        trim_to_target_ = true;
     }
     if (state_ == State::priming) {
         // Play starts, or starts again, with about the target fill: what is more than
-        // a dead band over it could not be played in step.
-        const std::size_t excess =
-            fill > settings_.target_fill + settings_.dead_band ? fill - settings_.target_fill : 0;
+        // a dead band over it could not be played in step. After a stall, or a fill
+        // that settled far off, exactly the target.
+        const std::size_t keep = settings_.target_fill + (trim_to_target_ ? 0 : settings_.dead_band);
+        const std::size_t excess = fill > keep ? fill - settings_.target_fill : 0;
+        trim_to_target_ = false;
         read += excess;
         fill -= excess;
         skipped_.fetch_add(excess, std::memory_order_relaxed);

@@ -4,8 +4,10 @@
 //
 // The reader holds the ring at a steady fill. The ring takes bytes only once the
 // device has begun to play (before that they could not be heard in time); the reader
-// starts playing once the ring holds the target fill, and after a second of play it
-// takes the fill it has settled at as its reference. The machine is held to the wall
+// starts playing once the ring holds the target fill, and after two seconds of play
+// it takes the fill it has settled at as its reference, or, when that is more than a
+// dead band from the target (a sound server's stream can take a moment to run
+// evenly), starts again at the target. The machine is held to the wall
 // clock and the device plays at its own clock; the two drift apart slowly. When the
 // average fill strays from the reference by more than a dead band, the reader
 // repeats or drops a single byte now and then, at a rate in proportion to the stray,
@@ -31,7 +33,7 @@ struct AudioRingSettings {
     // The average fill is taken over about this many bytes played.
     std::size_t average_span = 5'682;
     // Bytes played after the start before the fill counts as settled.
-    std::size_t settle = 11'364;
+    std::size_t settle = 22'728;
     // How far the average may stray from the reference before a correction.
     std::size_t dead_band = 227;
     // A ring this much fuller than the target means the device stalled.
@@ -48,6 +50,7 @@ struct AudioRingCounts {
     std::uint64_t repeated = 0;  // single bytes played twice to raise it
     std::uint64_t underruns = 0; // times the ring ran dry while playing
     std::uint64_t stalls = 0;    // times the device came back from a stall
+    std::uint64_t resettled = 0; // times play started again after settling far off
     std::uint64_t skipped = 0;   // bytes skipped after a stall, or made before play began
     std::uint64_t overflowed = 0;// bytes the writer could not put in a full ring
 };
@@ -96,6 +99,7 @@ private:
     double reference_ = 0;
     std::uint64_t settled_at_ = 0;
     double owed_ = 0;  // bytes of correction owed: positive to drop, negative to repeat
+    bool trim_to_target_ = false;
 
     // Counts, written by one side, read by either.
     std::atomic<std::uint64_t> played_{0};
@@ -103,6 +107,7 @@ private:
     std::atomic<std::uint64_t> repeated_{0};
     std::atomic<std::uint64_t> underruns_{0};
     std::atomic<std::uint64_t> stalls_{0};
+    std::atomic<std::uint64_t> resettled_{0};
     std::atomic<std::uint64_t> skipped_{0};
     std::atomic<std::uint64_t> overflowed_{0};
 };

@@ -75,6 +75,10 @@ struct Run {
     double jitter_ms = 0;
     double stall_at_s = -1;
     double stall_s = 0;
+    // The device makes no call for `hiccup_s` at `hiccup_at_s`, then goes on at its
+    // pace, never making up for it.
+    double hiccup_at_s = -1;
+    double hiccup_s = 0;
 };
 
 struct Result {
@@ -117,6 +121,7 @@ Result simulate(AudioRing& ring, const Run& run) {
             result.played.insert(result.played.end(), buffer.begin(), buffer.end());
             ++call;
             next_call = static_cast<double>(call * kCallback) / (kRate * (1 + run.drift_ppm * 1e-6)) + jitter();
+            if (run.hiccup_at_s >= 0 && next_call >= run.hiccup_at_s) next_call += run.hiccup_s;
         }
     }
     result.counts = ring.counts();
@@ -167,6 +172,7 @@ TEST(AudioRing, ClocksThatAgreeNeedNoCorrectionInTenMinutes) {
     EXPECT_EQ(result.counts.repeated, 0u);
     EXPECT_EQ(result.counts.underruns, 0u);
     EXPECT_EQ(result.counts.stalls, 0u);
+    EXPECT_EQ(result.counts.resettled, 0u);
     EXPECT_EQ(w.drops, 0u);
     EXPECT_EQ(w.repeats, 0u);
     EXPECT_GT(w.next, static_cast<std::uint64_t>(599 * kRate));
@@ -211,6 +217,22 @@ INSTANTIATE_TEST_SUITE_P(Clocks, AudioRingDrift,
                              return std::string(drift.param.ppm > 0 ? "CardFaster" : "CardSlower") +
                                     std::to_string(static_cast<int>(std::abs(drift.param.ppm))) + "ppm";
                          });
+
+// A device that falls 150 ms behind in its first second (a sound server starting a
+// stream) leaves the ring that much fuller: once settled, play starts again at the
+// target fill, and from there on nothing is corrected.
+TEST(AudioRing, FillSettledFarFromTheTargetStartsAgainAtIt) {
+    const host::AudioRingSettings settings = host::live_audio_settings();
+    AudioRing ring(settings);
+    const Result result = simulate(ring, {.seconds = 60, .jitter_ms = 5, .hiccup_at_s = 0.5, .hiccup_s = 0.15});
+    EXPECT_EQ(result.counts.resettled, 1u);
+    EXPECT_EQ(result.counts.stalls, 0u);
+    EXPECT_EQ(result.counts.underruns, 0u);
+    EXPECT_EQ(result.counts.dropped, 0u);
+    EXPECT_EQ(result.counts.repeated, 0u);
+    EXPECT_NEAR(static_cast<double>(result.counts.skipped), 0.15 * kRate, 200);
+    EXPECT_LT(result.highest_fill, settings.target_fill + settings.dead_band + 300);
+}
 
 TEST(AudioRing, PausedPlaysTheLastLevelAndGoesOnAtTheSameByte) {
     host::AudioRingSettings settings;
@@ -300,13 +322,16 @@ TEST(AudioRing, TwoThreadsShareItSafely) {
     AudioRing ring(settings);
     start_device(ring);
     constexpr std::uint64_t kBytes = 200'000;
+    // The machine makes a target fill more than is checked, so that the last bytes
+    // checked are played and not left waiting for a fill that never comes.
+    constexpr std::uint64_t kMade = kBytes + 512;
     std::thread machine([&] {
         std::uint64_t made = 0;
         std::uint32_t noise = 7;
-        while (made < kBytes) {
+        while (made < kMade) {
             noise = noise * 1'103'515'245u + 12'345u;
             std::vector<std::uint8_t> bytes;
-            const std::uint64_t n = std::min<std::uint64_t>(1 + (noise >> 16) % 300, kBytes - made);
+            const std::uint64_t n = std::min<std::uint64_t>(1 + (noise >> 16) % 300, kMade - made);
             if (ring.fill() + n > 4096) {
                 std::this_thread::yield();
                 continue;
@@ -317,7 +342,7 @@ TEST(AudioRing, TwoThreadsShareItSafely) {
     });
     std::vector<std::uint8_t> played;
     std::vector<std::uint8_t> buffer(200);
-    for (int calls = 0; ring.counts().played + ring.counts().dropped < kBytes && calls < 10'000'000; ++calls) {
+    while (ring.counts().played + ring.counts().dropped < kBytes) {
         ring.pull(buffer);
         played.insert(played.end(), buffer.begin(), buffer.end());
         std::this_thread::yield();
