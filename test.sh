@@ -15,7 +15,12 @@ zek_compile build
 
 echo "== clang, AddressSanitizer and UndefinedBehaviorSanitizer"
 zek_configure build-clang-sanitize -DZEK_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEK_SANITIZE=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+    -DZEK_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 zek_compile build-clang-sanitize
 (cd build-clang-sanitize && ctest --output-on-failure --no-tests=error -j "$(nproc)")
+
+echo "== a minute of hostile data files for the whole show (bench/fuzz_show.sh runs longer)"
+mkdir -p build-clang-sanitize/fuzz-corpus
+build-clang-sanitize/tests/show_fuzz -max_total_time=60 -seed=1 -print_final_stats=1 \
+    build-clang-sanitize/fuzz-corpus tests/fuzz/seeds 2>&1 | grep -E "stat::number_of_executed_units|ERROR|SUMMARY|Done"
 echo "All tests passed."
