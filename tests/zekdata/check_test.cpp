@@ -269,5 +269,17 @@ TEST(CheckCli, NeedsADirectory) {
     EXPECT_NE(out.find("is not a directory"), std::string::npos) << out;
 }
 
+TEST(DataFilesDoc, ListsEveryFileWithTheLengthTheShowReads) {
+    const Bytes doc = read_file(std::filesystem::path(ZEK_DOCS_DIR) / "data-files.md");
+    const std::string text(doc.begin(), doc.end());
+    ASSERT_FALSE(text.empty());
+    for (const ExpectedFile& f : expected_files) {
+        std::string length = std::to_string(f.length);
+        if (length.size() > 3) length.insert(length.size() - 3, ",");
+        const std::string row = "| `" + f.name + "` | " + length + " |";
+        EXPECT_NE(text.find(row), std::string::npos) << row;
+    }
+}
+
 }  // namespace
 }  // namespace zekdata_test
