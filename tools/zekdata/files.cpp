@@ -2,6 +2,8 @@
 #include <array>
 #include <fstream>
 #include <ostream>
+#include <stdexcept>
+#include <stdlib.h>
 #include <system_error>
 
 #include "store/data_files.hpp"
@@ -72,6 +74,17 @@ std::span<const DataFile> data_files() {
         return all;
     }();
     return files;
+}
+
+TemporaryDirectory::TemporaryDirectory(std::string_view tag) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(tag) + "_XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
+    path_ = pattern;
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
 }
 
 std::string write_data_files(const std::filesystem::path& dir) {

@@ -5,7 +5,6 @@
 #include <optional>
 #include <ostream>
 #include <stdexcept>
-#include <stdlib.h>
 
 #include "host/png_file.hpp"
 #include "host/run.hpp"
@@ -132,26 +131,6 @@ void print(platform::FrameImage& image, int x0, int y0, std::string_view text, s
     }
 }
 
-// A fresh directory of a name of its own, removed with the object.
-class TemporaryDirectory {
-public:
-    TemporaryDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zeksheet_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
-        path_ = pattern;
-    }
-    ~TemporaryDirectory() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 constexpr std::string_view kUsage =
     "usage: zeksheet [--data DIR] FILE.png\n"
     "Runs the show headless with samples on the data files in DIR (without --data, on\n"
@@ -218,9 +197,9 @@ int run_cli(std::span<const std::string_view> args, std::ostream& out, std::ostr
         return 2;
     }
     try {
-        std::optional<TemporaryDirectory> free_set;
+        std::optional<zekdata::TemporaryDirectory> free_set;
         if (!data) {
-            free_set.emplace();
+            free_set.emplace("zeksheet");
             const std::string problem = zekdata::write_data_files(free_set->path());
             if (!problem.empty()) throw std::runtime_error(problem);
             data = free_set->path();
