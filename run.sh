@@ -25,6 +25,15 @@ if [ ${#missing[@]} -gt 0 ]; then
     rm -rf "$generated"
 fi
 
+# Files of your own may be of another length or hold values the show cannot use: say
+# so before the show starts (it plays them all the same).
+report=$(mktemp)
+if ! build/tools/zekdata/zekdata --check data >"$report"; then
+    echo "The files in ./data are not all as the show expects (docs/data-files.md):"
+    grep -v ', ok$' "$report" || true
+fi
+rm -f "$report"
+
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     exec build/host/zekdemo --data data "$@"
 fi

@@ -1,9 +1,6 @@
 #include "tests/support/fixture_data.hpp"
 
 #include <fstream>
-#include <stdexcept>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include "store/data_files.hpp"
 
@@ -31,18 +28,6 @@ void write_fixture_data(const std::filesystem::path& directory, const std::strin
         std::ofstream out(directory / ("VELTOR" + file.code + ".ZEK"), std::ios::binary);
         for (std::size_t i = 0; i < file.length + extra; ++i) out.put(static_cast<char>(fixture_byte(file.code, i)));
     }
-}
-
-TemporaryDirectory::TemporaryDirectory(const std::string& name) {
-    // A name of its own, so that two test runs at once never share a directory.
-    std::string pattern = (std::filesystem::temp_directory_path() / ("zek_" + name + "_XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a directory like " + pattern);
-    path_ = pattern;
-}
-
-TemporaryDirectory::~TemporaryDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace testing_support
