@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -75,6 +76,9 @@ public:
     void console_line(std::string_view line) override {
         if (!line.empty()) last_line_ = line;
     }
+    // What the machine noticed (a data file it could not open) goes with the show's
+    // own message.
+    void notice(std::string_view message) override { std::cerr << "zeksheet: " << message << '\n'; }
     // The last line the show printed on the text screen.
     const std::string& last_line() const { return last_line_; }
     void trace(const platform::TraceEvent& event) override {
