@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds zekdemo and passes its tests twice: optimised with GCC, and with clang under
-# AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors in both.
+# AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors in both; builds
+# the web page and loads it in headless Chromium.
 # Installs the Debian packages it needs first.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -12,6 +13,16 @@ echo "== GCC, optimised"
 zek_configure build -DZEK_BUILD_TESTS=ON
 zek_compile build
 (cd build && ctest --output-on-failure --no-tests=error -j "$(nproc)")
+
+echo "== the web page in headless Chromium"
+# The page's toolchain is installed here like the rest; only where it cannot be
+# installed at all is the browser test skipped, and it says so.
+if zek_install_packages "${ZEK_WEB_PACKAGES[@]}" "${ZEK_WEB_TEST_PACKAGES[@]}"; then
+    scripts/build_web.sh
+    /usr/bin/python3 tests/web/browser_test.py build-web/site build/host/zekdemo
+else
+    echo "SKIP: the web page's toolchain (${ZEK_WEB_PACKAGES[*]} ${ZEK_WEB_TEST_PACKAGES[*]}) cannot be installed"
+fi
 
 echo "== clang, AddressSanitizer and UndefinedBehaviorSanitizer"
 zek_configure build-clang-sanitize -DZEK_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEK_SANITIZE=ON \

@@ -6,6 +6,11 @@
 ZEK_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev unifont ffmpeg)
 # What the tests need besides: GoogleTest, and clang with its sanitizer runtime.
 ZEK_TEST_PACKAGES=(libgtest-dev clang libclang-rt-14-dev)
+# What the web page needs (run.sh --web): Emscripten, with its clang and Node.
+ZEK_WEB_PACKAGES=(emscripten)
+# What its test needs besides: a browser to load it, and Pillow to read screenshots
+# (for Debian's /usr/bin/python3).
+ZEK_WEB_TEST_PACKAGES=(chromium python3-pil)
 
 # zek_install_packages PACKAGE...: installs those that are missing.
 zek_install_packages() {
