@@ -38,6 +38,7 @@ std::string data_file_names() {
 
 // One show on a new machine, to its end; what the page is told.
 void play_show(const std::string& data_directory) {
+    host::page::show_started(data_directory);
     host::ShowStopper stopper;
     host::WebHost web(page_input, stopper);
     int status = 1;

@@ -38,6 +38,8 @@ EM_JS(void, js_input_delivered, (const char* event), { Module.zek.inputDelivered
 
 EM_JS(void, js_held, (double frame), { Module.zek.held(frame); });
 
+EM_JS(void, js_show_started, (const char* directory), { Module.zek.showStarted(UTF8ToString(directory)); });
+
 EM_JS(void, js_show_ended, (int status, const char* why), { Module.zek.showEnded(status, UTF8ToString(why)); });
 // clang-format on
 
@@ -81,6 +83,10 @@ void input_delivered(const std::string& script_event) {
 
 void held(std::uint64_t frame) {
     js_held(static_cast<double>(frame));
+}
+
+void show_started(const std::string& directory) {
+    js_show_started(directory.c_str());
 }
 
 void show_ended(int status, const std::string& why) {

@@ -33,6 +33,8 @@ void trace(const std::string& json_line);
 void input_delivered(const std::string& script_event);
 // The machine is held after this frame (the page's hold for tests).
 void held(std::uint64_t frame);
+// A show begins from the data files in `directory`.
+void show_started(const std::string& directory);
 // The show has ended with this exit status; `why` is empty after a normal end.
 void show_ended(int status, const std::string& why);
 

@@ -14,18 +14,20 @@
   const againButton = document.getElementById("again");
   const folderInput = document.getElementById("folder");
 
-  // What the page has seen: input as the headless input script writes it, the trace's
-  // lines, when each early frame was shown, the sound's figures.
+  // What the page has seen, a record for each show it has played: the input as the
+  // headless input script writes it, the trace's lines, how the show ended. Besides,
+  // when each early frame was shown and the sound's figures.
   const zek = {
     ready: false,
-    inputLog: [],
-    traceLines: [],
+    runs: [],
     frameTimes: [],
     shownFrame: -1,
     heldFrame: -1,
-    ended: null,
     audio: null,
-    notices: [],
+    get run() { return zek.runs[zek.runs.length - 1]; },
+    get inputLog() { return zek.run.inputLog; },
+    get traceLines() { return zek.run.traceLines; },
+    get ended() { return zek.run ? zek.run.ended : null; },
     hold(frame) { Module._zek_hold(frame); },
     release() { zek.heldFrame = -1; Module._zek_hold(-1); },
   };
@@ -75,8 +77,8 @@
     }
     audioContext.resume();
     const options = { target: Math.round(byteRate * 0.08), band: Math.round(byteRate * 0.03), byteRate };
-    const pending = [];
-    audio = { context: audioContext, send: (bytes) => pending.push(bytes) };
+    // Until the worklet is there, the bytes are let go: the feed starts from fresh ones.
+    audio = { context: audioContext, send: () => {} };
     soundButton.textContent = "Sound on";
     soundButton.disabled = true;
     if (audioContext.audioWorklet) {
@@ -86,7 +88,6 @@
         node.port.onmessage = (event) => { zek.audio = event.data; };
         node.connect(audioContext.destination);
         audio.send = (bytes) => node.port.postMessage(bytes);
-        pending.forEach(audio.send);
       });
     } else {
       // Without AudioWorklet (a page not served from a secure origin): the same feed
@@ -156,9 +157,11 @@
   document.getElementById("fullscreen").addEventListener("click", () => screen.requestFullscreen());
   againButton.addEventListener("click", () => playFrom(dataDirectory));
 
+  let restarting = false; // the page has asked for a show: the one that ends is not news
+
   function playFrom(directory) {
     dataDirectory = directory;
-    zek.ended = null;
+    restarting = true;
     againButton.hidden = true;
     sendText(directory);
     Module._zek_play();
@@ -174,7 +177,8 @@
     let found = 0;
     for (const file of folderInput.files) {
       const name = file.name.toUpperCase();
-      if (file.webkitRelativePath.split("/").length !== 2 || !names.has(name)) continue;
+      // The folder's own files, not those of folders inside it.
+      if (file.webkitRelativePath.split("/").length > 2 || !names.has(name)) continue;
       Module.FS.writeFile(directory + "/" + name, new Uint8Array(await file.arrayBuffer()));
       found += 1;
     }
@@ -200,15 +204,19 @@
       play,
       consoleLine(line) { console.log(line); },
       notice(message) {
-        zek.notices.push(message);
         console.warn("zekdemo: " + message);
         statusLine.textContent = message;
       },
-      trace(line) { zek.traceLines.push(line); },
-      inputDelivered(event) { zek.inputLog.push(event); },
+      showStarted(directory) {
+        zek.runs.push({ directory, inputLog: [], traceLines: [], ended: null });
+        restarting = false;
+      },
+      trace(line) { zek.run.traceLines.push(line); },
+      inputDelivered(event) { zek.run.inputLog.push(event); },
       held(frame) { zek.heldFrame = frame; },
       showEnded(status, why) {
-        zek.ended = { status, why };
+        zek.run.ended = { status, why };
+        if (restarting) return;
         statusLine.textContent = `The show has ended (exit status ${status})` + (why ? `: ${why}` : ".");
         againButton.hidden = false;
       },

@@ -96,15 +96,45 @@ def hold_and_wait(page, frame):
 def headless_run(zekdemo, data, input_script, frames, workdir):
     trace = os.path.join(workdir, "trace.jsonl")
     frames_dir = os.path.join(workdir, "frames")
-    subprocess.run([zekdemo, "--headless", "--data", data, "--input", input_script,
-                    "--frames", frames_dir, "--frame-list", ",".join(str(f) for f in frames),
-                    "--trace", trace], check=True, stdout=subprocess.DEVNULL)
+    status = subprocess.run([zekdemo, "--headless", "--data", data, "--input", input_script,
+                             "--frames", frames_dir, "--frame-list", ",".join(str(f) for f in frames),
+                             "--trace", trace], stdout=subprocess.DEVNULL).returncode
     with open(trace) as lines:
-        return [line.rstrip("\n") for line in lines], frames_dir
+        return [line.rstrip("\n") for line in lines], frames_dir, status
 
 
 def frame_png(frames_dir, frame):
     return Image.open(os.path.join(frames_dir, f"frame_{frame:06d}.png"))
+
+
+def check_again_and_folder(page, checks, zekdemo, data, workdir):
+    """Plays the show again, then picks a folder of data files while it runs: that
+    show leaves through its exit path, and the next one plays from the folder, where
+    one file is missing and one has a name in small letters."""
+    page.evaluate("document.getElementById('again').click()")
+    page.wait_for("zek.runs.length === 2 && zek.traceLines.length > 0", "the show played again")
+    folder = os.path.join(workdir, "folder")
+    shutil.copytree(data, folder)
+    os.remove(os.path.join(folder, "VELTOR05.ZEK"))
+    os.rename(os.path.join(folder, "VELTOR00.ZEK"), os.path.join(folder, "veltor00.zek"))
+    document = page.send("DOM.getDocument")["root"]["nodeId"]
+    picker = page.send("DOM.querySelector", {"nodeId": document, "selector": "#folder"})["nodeId"]
+    page.send("DOM.setFileInputFiles", {"nodeId": picker, "files": [folder]})  # a folder picker takes a folder
+    page.wait_for("zek.runs.length === 3 && zek.traceLines.length > 0", "the show from the folder")
+    stopped = page.evaluate("zek.runs[1]")
+    checks.check(stopped["ended"] == {"status": 0, "why": ""} and any('"stop"' in line for line in stopped["traceLines"])
+                 and '"exit"' in stopped["traceLines"][-1],
+                 "a folder picked during the show ends it through its exit path", str(stopped)[:2000])
+
+    page.press("x", "KeyX", 88, "x")
+    ended = page.wait_for("zek.ended", "the end of the show from the folder")
+    run = page.evaluate("zek.run")
+    trace, _, status = headless_run(zekdemo, folder, ",".join(run["inputLog"]), [0], workdir)
+    checks.check(run["traceLines"] == trace and ended == {"status": status, "why": ""} and status == 1,
+                 "the show from the folder, with a file missing, runs as headless from that folder",
+                 f"{run} / {trace}")
+    missing = [message for message in page.console("log") if "VELTOR05.ZEK" in message]
+    checks.check(len(missing) == 1, "the show says which file the folder lacks", f"{missing}")
 
 
 def main():
@@ -150,7 +180,7 @@ def main():
         # scene A begins after it is found from a headless run with the same key.
         page.press("c", "KeyC", 67, "c")
         key_frame = setup_frame + 1
-        first_trace, _ = headless_run(zekdemo, data, f"{key_frame}:c", [0], workdir)
+        first_trace, _, _ = headless_run(zekdemo, data, f"{key_frame}:c", [0], workdir)
         scene_a = next(json.loads(line)["frame"] for line in first_trace
                        if '"scene_start"' in line and '"scene":"A"' in line)
         stars_frame = scene_a + 70  # a second into the starfield
@@ -171,7 +201,7 @@ def main():
 
         checks.check(input_log[0] == f"{key_frame}:c", "the key pressed while held reaches the machine at the next frame",
                      f"input: {input_log}")
-        trace, frames_dir = headless_run(zekdemo, data, ",".join(input_log),
+        trace, frames_dir, status = headless_run(zekdemo, data, ",".join(input_log),
                                          list(range(setup_frame + 1)) + [stars_frame], workdir)
 
         # The pictures.
@@ -192,14 +222,16 @@ def main():
         checks.check(web_trace == trace, "the page's trace equals the headless run's for the same input",
                      "\n  ".join(f"{a!r} / {b!r}" for a, b in zip(web_trace, trace) if a != b)[:2000]
                      or f"{len(web_trace)} lines / {len(trace)}")
-        checks.check(ended == {"status": 0, "why": ""} and web_trace[-1] == '{"frame":%d,"event":"exit","status":0}'
+        checks.check(ended == {"status": 0, "why": ""} and status == 0 and web_trace[-1] == '{"frame":%d,"event":"exit","status":0}'
                      % json.loads(web_trace[-1])["frame"] and not any('"stop"' in line for line in web_trace),
                      "space ends the show through its own exit path, status 0", f"{ended}, {web_trace[-3:]}")
         checks.check(audio is not None and audio["played"] > 0, "the key started the sound and it plays",
                      f"audio: {audio}")
+        check_again_and_folder(page, checks, zekdemo, data, workdir)
+
         problems = page.problems()
         checks.check(not problems, "the console holds no error", "\n  ".join(problems))
-        for warning in page.warnings():
+        for warning in page.console("warning"):
             print(f"console warning: {warning}")
 
         # Figures, printed and not judged: when the setup screen was whole (the first

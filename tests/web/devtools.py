@@ -173,8 +173,9 @@ class Page:
                 found.append(f"log: {params['entry']['text']} {params['entry'].get('url', '')}")
         return found
 
-    def warnings(self):
+    def console(self, kind):
+        """The page's console messages of this kind ("log", "warning", ...)."""
         return [" ".join(str(a.get("value")) for a in params["args"])
                 for method, params, session in list(self.browser.events)
                 if session == self.session and method == "Runtime.consoleAPICalled"
-                and params["type"] == "warning"]
+                and params["type"] == kind]
