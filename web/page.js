@@ -221,7 +221,12 @@
         againButton.hidden = false;
       },
     },
-    onRuntimeInitialized() { zek.ready = true; },
+    onRuntimeInitialized() {
+      zek.ready = true;
+      // page URL?hold=N holds the machine after frame N from the start (for tests).
+      const hold = new URLSearchParams(location.search).get("hold");
+      if (hold !== null) Module._zek_hold(Number(hold));
+    },
     print(text) { console.log(text); },
     printErr(text) { console.warn(text); },
   };

@@ -36,6 +36,8 @@ SIZE_LIMIT = 2 * 1024 * 1024
 # A viewport whose canvas scales the 720x400 text screen and the 320x200 screens by
 # different, non-whole factors.
 VIEWPORT = (1000, 860)
+# The setup screen is held at this frame, past two blinks of its cursor.
+SETUP_FRAME = 20
 FRAMES_PER_SECOND = 25_175_000 / (800 * 449)
 
 
@@ -166,12 +168,11 @@ def main():
     workdir = tempfile.mkdtemp(prefix="zek-web-test-")
     try:
         page = browser.open_page(*VIEWPORT)
-        page.send("Page.navigate", {"url": url})
-
-        # The setup screen, held a few frames in: no key has been pressed yet.
-        page.wait_for("window.zek && zek.ready && zek.shownFrame >= 1", "the first frames")
-        setup_frame = page.evaluate("zek.shownFrame") + 3
-        hold_and_wait(page, setup_frame)
+        # The setup screen, held from the start a few frames in: no key has been pressed yet.
+        setup_frame = SETUP_FRAME
+        page.send("Page.navigate", {"url": f"{url}?hold={setup_frame}"})
+        page.wait_for(f"window.zek && zek.heldFrame === {setup_frame} && zek.shownFrame === {setup_frame}",
+                      f"held at frame {setup_frame}")
         setup_shot = Image.open(io.BytesIO(page.screenshot(canvas_clip(page))))
         setup_shot.save(os.path.join(workdir, f"page_{setup_frame:06d}.png"))
         frame_times = page.evaluate("zek.frameTimes")
