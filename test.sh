@@ -19,6 +19,7 @@ echo "== the web page in headless Chromium"
 # installed at all is the browser test skipped, and it says so.
 if zek_install_packages "${ZEK_WEB_PACKAGES[@]}" "${ZEK_WEB_TEST_PACKAGES[@]}"; then
     scripts/build_web.sh
+    node --test tests/web/audio_feed_test.js
     /usr/bin/python3 tests/web/browser_test.py build-web/site build/host/zekdemo
 else
     echo "SKIP: the web page's toolchain (${ZEK_WEB_PACKAGES[*]} ${ZEK_WEB_TEST_PACKAGES[*]}) cannot be installed"

@@ -1,8 +1,8 @@
 // The converter's bytes on their way to the loudspeaker. The machine produces them a
 // frame at a time, at its own rate; the audio device takes them at its own clock. A
-// ring between the two is kept at a target fill: now and then a byte is dropped or
-// repeated when the fill leaves its band, so the sound never drifts away from the
-// picture and never changes pitch. After running dry it waits to refill to the
+// ring between the two is kept at a target fill: while the fill is out of its band, a
+// byte in 64 is dropped or repeated (enough for clocks 1.5% apart), so the sound
+// never drifts away from the picture and never changes pitch. After running dry it waits to refill to the
 // target before it plays on.
 //
 // This one file serves twice: loaded by the page, it defines ByteFeed for the
@@ -61,7 +61,7 @@ class ByteFeed {
       this.priming = true;
       return;
     }
-    if (++this.sinceCheck >= 256) {
+    if (++this.sinceCheck >= 64) {
       this.sinceCheck = 0;
       const fill = this.fill;
       if (fill > this.target + 4 * this.band) {
