@@ -3,7 +3,8 @@
 
 Loads the page from build-web/site, shows that it reaches the setup screen, presses
 c, holds the machine at a frame of scene A's starfield, then lets it run and presses
-space. Each held picture, screenshot from the page, must equal the headless PNG of
+space; plays the show again and ends it with the mouse; plays it again and picks a
+folder of data files. Each held picture, screenshot from the page, must equal the headless PNG of
 the same frame for the same input, scaled to the canvas by nearest neighbour; the
 page's trace must equal the headless run's, line for line, and end in the show's own
 exit; the console must hold no error. Prints the size of the module and its script,
@@ -109,12 +110,39 @@ def frame_png(frames_dir, frame):
     return Image.open(os.path.join(frames_dir, f"frame_{frame:06d}.png"))
 
 
+def play_again(page):
+    """Clicks the page's button to play the show again; the number of shows so far."""
+    shows = page.evaluate("zek.runs.length") + 1
+    page.evaluate("document.getElementById('again').click()")
+    page.wait_for(f"zek.runs.length === {shows} && zek.traceLines.length > 0", "the show played again")
+    return shows
+
+
+def check_mouse(page, checks, zekdemo, data, workdir):
+    """Plays the show again in silence and holds the left button on the picture: the
+    show ends as it does headless with the same input."""
+    play_again(page)
+    page.press("x", "KeyX", 88, "x")
+    page.wait_for("zek.traceLines.some((line) => line.includes('scene_start'))", "the show in silence")
+    x, y, width, height = canvas_clip(page)
+    where = {"x": x + width // 2, "y": y + height // 2, "button": "left", "clickCount": 1}
+    page.send("Input.dispatchMouseEvent", {"type": "mousePressed", "buttons": 1, **where})
+    ended = page.wait_for("zek.ended", "the end of the show by the mouse")
+    page.send("Input.dispatchMouseEvent", {"type": "mouseReleased", "buttons": 0, **where})
+    run = page.evaluate("zek.run")
+    trace, _, status = headless_run(zekdemo, data, ",".join(run["inputLog"]), [0], workdir)
+    checks.check(any(event.endswith(":mouse=1") for event in run["inputLog"]) and run["traceLines"] == trace
+                 and ended == {"status": 0, "why": ""} and status == 0
+                 and not any('"stop"' in line for line in trace),
+                 "a mouse button held on the picture ends the show, as headless with the same input",
+                 f"{run} / {trace}")
+
+
 def check_again_and_folder(page, checks, zekdemo, data, workdir):
     """Plays the show again, then picks a folder of data files while it runs: that
     show leaves through its exit path, and the next one plays from the folder, where
     one file is missing and one has a name in small letters."""
-    page.evaluate("document.getElementById('again').click()")
-    page.wait_for("zek.runs.length === 2 && zek.traceLines.length > 0", "the show played again")
+    shows = play_again(page)
     folder = os.path.join(workdir, "folder")
     shutil.copytree(data, folder)
     os.remove(os.path.join(folder, "VELTOR05.ZEK"))
@@ -122,8 +150,8 @@ def check_again_and_folder(page, checks, zekdemo, data, workdir):
     document = page.send("DOM.getDocument")["root"]["nodeId"]
     picker = page.send("DOM.querySelector", {"nodeId": document, "selector": "#folder"})["nodeId"]
     page.send("DOM.setFileInputFiles", {"nodeId": picker, "files": [folder]})  # a folder picker takes a folder
-    page.wait_for("zek.runs.length === 3 && zek.traceLines.length > 0", "the show from the folder")
-    stopped = page.evaluate("zek.runs[1]")
+    page.wait_for(f"zek.runs.length === {shows + 1} && zek.traceLines.length > 0", "the show from the folder")
+    stopped = page.evaluate(f"zek.runs[{shows - 1}]")
     checks.check(stopped["ended"] == {"status": 0, "why": ""} and any('"stop"' in line for line in stopped["traceLines"])
                  and '"exit"' in stopped["traceLines"][-1],
                  "a folder picked during the show ends it through its exit path", str(stopped)[:2000])
@@ -228,6 +256,7 @@ def main():
                      "space ends the show through its own exit path, status 0", f"{ended}, {web_trace[-3:]}")
         checks.check(audio is not None and audio["played"] > 0, "the key started the sound and it plays",
                      f"audio: {audio}")
+        check_mouse(page, checks, zekdemo, data, workdir)
         check_again_and_folder(page, checks, zekdemo, data, workdir)
 
         problems = page.problems()
