@@ -216,13 +216,14 @@ def main():
         hold_and_wait(page, stars_frame)
         stars_shot = Image.open(io.BytesIO(page.screenshot(canvas_clip(page))))
         stars_shot.save(os.path.join(workdir, f"page_{stars_frame:06d}.png"))
-        audio = page.evaluate("zek.audio")
 
         # Space ends the show through its exit path.
         page.evaluate("zek.release()")
         start = page.evaluate("[zek.shownFrame, performance.now()]")
         page.wait_for(f"zek.shownFrame >= {stars_frame + 140}", "two seconds of the starfield")
         end = page.evaluate("[zek.shownFrame, performance.now()]")
+        # The worklet tells what it played every quarter of a second.
+        audio = page.wait_for("zek.audio && zek.audio.played > 0 && zek.audio", "the sound playing")
         page.press(" ", "Space", 32, " ")
         ended = page.wait_for("zek.ended", "the end of the show")
         input_log = page.evaluate("zek.inputLog")
