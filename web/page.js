@@ -59,7 +59,7 @@
     const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
     context.putImageData(new ImageData(pixels, width, height), 0, 0);
     zek.shownFrame = frame;
-    if (frame < 1000) zek.frameTimes[frame] = performance.now();
+    if (frame < 1000 && zek.runs.length === 1) zek.frameTimes[frame] = performance.now(); // the first show's
   }
 
   // ---- the sound --------------------------------------------------------------------
