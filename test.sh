@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds zekdemo and passes its tests twice: optimised with GCC, and with clang under
-# AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors in both.
+# AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors in both; builds
+# the web page and loads it in headless Chromium.
 # Installs the Debian packages it needs first.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -13,9 +14,25 @@ zek_configure build -DZEK_BUILD_TESTS=ON
 zek_compile build
 (cd build && ctest --output-on-failure --no-tests=error -j "$(nproc)")
 
+echo "== the web page in headless Chromium"
+# The page's toolchain is installed here like the rest; only where it cannot be
+# installed at all is the browser test skipped, and it says so.
+if zek_install_packages "${ZEK_WEB_PACKAGES[@]}" "${ZEK_WEB_TEST_PACKAGES[@]}"; then
+    scripts/build_web.sh
+    node --test tests/web/audio_feed_test.js
+    /usr/bin/python3 tests/web/browser_test.py build-web/site build/host/zekdemo
+else
+    echo "SKIP: the web page's toolchain (${ZEK_WEB_PACKAGES[*]} ${ZEK_WEB_TEST_PACKAGES[*]}) cannot be installed"
+fi
+
 echo "== clang, AddressSanitizer and UndefinedBehaviorSanitizer"
 zek_configure build-clang-sanitize -DZEK_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEK_SANITIZE=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+    -DZEK_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 zek_compile build-clang-sanitize
 (cd build-clang-sanitize && ctest --output-on-failure --no-tests=error -j "$(nproc)")
+
+echo "== a minute of hostile data files for the whole show (bench/fuzz_show.sh runs longer)"
+mkdir -p build-clang-sanitize/fuzz-corpus
+build-clang-sanitize/tests/show_fuzz -max_total_time=60 -seed=1 -print_final_stats=1 \
+    build-clang-sanitize/fuzz-corpus tests/fuzz/seeds 2>&1 | grep -E "stat::number_of_executed_units|ERROR|SUMMARY|Done"
 echo "All tests passed."

@@ -1,24 +1,32 @@
 // How fast the headless host runs the show: emulated seconds per second of wall time,
-// with and without composing every displayed frame. Prints figures; asserts nothing.
+// without pictures, composing every displayed frame, and writing every frame as PNG.
+// Prints figures; asserts nothing.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <unistd.h>
 
+#include "host/recorder.hpp"
 #include "host/run.hpp"
 #include "platform/pc.hpp"
 #include "tools/zekdata/zekdata.hpp"
 
 namespace {
 
+enum class Output { none, compose, png };
+
 class BenchHost : public platform::Host {
 public:
-    explicit BenchHost(bool compose) : compose_(compose) {}
+    BenchHost(bool compose, host::Recorder* recorder) : compose_(compose), recorder_(recorder) {}
     void frame_start(std::uint64_t frame, platform::Machine& machine) override {
         if (frame == 0) machine.keyboard().press({0x2E, 'c'});
     }
     bool wants_frame(std::uint64_t) override { return compose_; }
-    void frame(std::uint64_t, const platform::FrameImage& image) override { checksum_ += image.rgb[image.rgb.size() / 2]; }
+    void frame(std::uint64_t frame, const platform::FrameImage& image) override {
+        checksum_ += image.rgb[image.rgb.size() / 2];
+        if (recorder_ != nullptr) recorder_->frame(frame, image);
+    }
     void audio(std::span<const std::uint8_t> samples) override { samples_ += samples.size(); }
     void console_line(std::string_view) override {}
     void notice(std::string_view) override {}
@@ -27,19 +35,28 @@ public:
 
 private:
     bool compose_;
+    host::Recorder* recorder_;
     std::uint64_t checksum_ = 0;
     std::uint64_t samples_ = 0;
 };
 
-void measure(const std::filesystem::path& data, bool compose) {
-    BenchHost host(compose);
+void measure(const std::filesystem::path& data, Output output) {
+    const bool compose = output != Output::none;
+    host::Options options;
+    options.frames_directory = data / "frames";
+    std::optional<host::Recorder> recorder;
+    if (output == Output::png) recorder.emplace(options);
+    BenchHost host(compose, recorder ? &*recorder : nullptr);
     platform::Machine machine(platform::Profile{}, &host, data);
     const auto start = std::chrono::steady_clock::now();
     const int status = host::run_program_on(machine);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double emulated = platform::seconds(machine.now());
-    std::printf("%-22s status %d  %6llu frames  %7.2f s emulated  %7.3f s wall  %8.1f x real time",
-                compose ? "composing every frame" : "no frames", status,
+    if (recorder) recorder->finish();
+    std::filesystem::remove_all(*options.frames_directory);
+    const char* name = output == Output::none ? "no frames" : output == Output::compose ? "composing every frame"
+                                                                                        : "every frame as PNG";
+    std::printf("%-22s status %d  %6llu frames  %7.2f s emulated  %7.3f s wall  %8.1f x real time", name, status,
                 static_cast<unsigned long long>(machine.frame()), emulated, wall, emulated / wall);
     if (compose) std::printf("  %6.1f us a frame", wall * 1e6 / static_cast<double>(machine.frames_composed()));
     std::printf("\n");
@@ -54,9 +71,10 @@ int main() {
         return 1;
     }
     for (int round = 0; round < 2; ++round) {
-        measure(data, false);
-        measure(data, true);
+        measure(data, Output::none);
+        measure(data, Output::compose);
     }
+    measure(data, Output::png);
     std::filesystem::remove_all(data);
     return 0;
 }

@@ -25,7 +25,10 @@ bool encode(std::FILE* file, png_uint_32 width, png_uint_32 height, png_bytepp r
     png_init_io(png, file);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Every frame of a show is thousands of files: a light deflate and the one filter
+    // that suits rows of runs of a colour keep them small at many times real time.
     png_set_compression_level(png, 3);
+    png_set_filter(png, 0, PNG_FILTER_SUB);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, nullptr);

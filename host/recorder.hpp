@@ -16,6 +16,7 @@
 
 #include "host/frame_list.hpp"
 #include "host/options.hpp"
+#include "host/trace_json.hpp"
 #include "host/video_encoder.hpp"
 #include "host/wav_file.hpp"
 #include "platform/host.hpp"
@@ -54,8 +55,5 @@ private:
     std::vector<std::string> problems_;
     bool finished_ = false;
 };
-
-// One trace event as a JSON object on one line.
-std::string trace_json(const platform::TraceEvent& event);
 
 }  // namespace host

@@ -5,13 +5,11 @@
 #include <iostream>
 #include <memory>
 
-#include "frame/program.hpp"
 #include "host/display.hpp"
 #include "host/headless_host.hpp"
 #include "host/live_host.hpp"
 #include "host/progress.hpp"
 #include "host/recorder.hpp"
-#include "platform/pc.hpp"
 
 namespace host {
 
@@ -56,22 +54,6 @@ int run_headless(const Options& options, Recorder& recorder, ShowStopper& stoppe
 }
 
 }  // namespace
-
-int run_program_on(platform::Machine& machine) {
-    platform::MachineScope scope(machine);
-    int status = 1;
-    try {
-        machine.advance_to(0);  // power on: the first display period begins
-        frame::run_program();
-    } catch (const platform::ProgramEnded& ended) {
-        status = ended.status;
-    } catch (...) {
-        machine.finish();  // the host gets the sound made up to here
-        throw;
-    }
-    machine.finish();
-    return status;
-}
 
 int check_display() {
     try {

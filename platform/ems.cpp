@@ -42,6 +42,7 @@ std::uint8_t Ems::map(std::uint8_t physical, std::uint16_t logical, std::uint16_
     if (physical >= kPhysicalPages) return kPhysicalPageOutOfRange;
     if (logical >= owner->second.size()) return kLogicalPageOutOfRange;
     mapping_[physical] = Mapping{handle, &owner->second[logical]};
+    frame_pages_[physical] = owner->second[logical].data();
     return kOk;
 }
 
@@ -51,16 +52,13 @@ std::uint8_t Ems::deallocate(std::uint16_t handle) {
     if (owner == handles_.end()) return kInvalidHandle;
     free_pages_ = static_cast<std::uint16_t>(free_pages_ + owner->second.size());
     handles_.erase(owner);
-    for (auto& m : mapping_) {
-        if (m && m->handle == handle) m.reset();
+    for (std::size_t p = 0; p < mapping_.size(); ++p) {
+        if (mapping_[p] && mapping_[p]->handle == handle) {
+            mapping_[p].reset();
+            frame_pages_[p] = nullptr;
+        }
     }
     return kOk;
-}
-
-std::uint8_t* Ems::frame_byte(std::uint16_t offset) {
-    const auto& m = mapping_[offset / kPageSize];
-    if (!m) return nullptr;
-    return &(*m->page)[offset % kPageSize];
 }
 
 }  // namespace platform

@@ -48,7 +48,10 @@ public:
 
     std::uint16_t frame_segment() const { return frame_segment_; }
     // The byte at `offset` of the page frame, or nullptr when no page is mapped there.
-    std::uint8_t* frame_byte(std::uint16_t offset);
+    std::uint8_t* frame_byte(std::uint16_t offset) {
+        std::uint8_t* page = frame_pages_[offset / kPageSize];
+        return page == nullptr ? nullptr : page + offset % kPageSize;
+    }
     std::size_t handles_in_use() const { return handles_.size(); }
     unsigned map_calls() const { return map_calls_; }
 
@@ -68,6 +71,8 @@ private:
     unsigned map_calls_ = 0;
     std::map<std::uint16_t, std::vector<Page>> handles_;
     std::array<std::optional<Mapping>, kPhysicalPages> mapping_{};
+    // The memory of each physical page as mapped: what the processor reaches.
+    std::array<std::uint8_t*, kPhysicalPages> frame_pages_{};
 };
 
 }  // namespace platform

@@ -6,22 +6,12 @@ namespace platform {
 
 namespace {
 
-constexpr std::uint32_t kVideoBase = 0xA0000;
-constexpr std::uint32_t kVideoEnd = 0xB0000;
-constexpr std::uint32_t kTextBase = 0xB8000;
-constexpr std::uint32_t kTextEnd = 0xC0000;
 constexpr std::uint8_t kTimerVector = 0x08;
 constexpr std::uint8_t kEmsVector = 0x67;
-
-constexpr std::uint32_t linear_address(Far address) {
-    return ((static_cast<std::uint32_t>(address.segment) << 4) + address.offset) & 0xFFFFF;
-}
 
 constexpr bool is_vga_port(std::uint16_t port) {
     return (port >= 0x3C0 && port <= 0x3CF) || port == vga_port::crtc_index || port == vga_port::crtc_data;
 }
-
-Machine* installed = nullptr;
 
 }  // namespace
 
@@ -33,7 +23,9 @@ Machine::Machine(Profile profile, Host* host, std::filesystem::path data_directo
       dac_(host),
       video_bios_(vga_, profile_.vga),
       dos_(profile_, std::move(data_directory), host),
-      ems_(profile_, kEmsFrameSegment) {
+      ems_(profile_, kEmsFrameSegment),
+      read_cost_(nanoseconds(profile_.read_cost_ns)),
+      ems_frame_base_(static_cast<std::uint32_t>(ems_.frame_segment()) << 4) {
     // The BIOS's own timer handler counts the ticks and ends the interrupt.
     vectors_.add_routine(kBiosTimerHandler, [this] {
         ++bios_tick_count_;
@@ -58,11 +50,6 @@ void Machine::advance_to(Time target) {
         }
     }
     now_ = std::max(now_, target);
-}
-
-void Machine::pay(Time cost) {
-    if (in_interrupt_ || cost == 0) return;  // an interrupt handler's time is not modelled
-    advance_to(now_ + cost);
 }
 
 void Machine::idle() {
@@ -173,37 +160,38 @@ std::uint8_t* Machine::memory_byte(std::uint32_t linear) {
     if (linear >= header && linear < header + Ems::kHeaderBytes) {
         return &ems_.header_byte(static_cast<std::uint16_t>(linear - header));
     }
-    for (auto& region : regions_) {
+    // The program's blocks, the last one found first: accesses come in runs.
+    if (last_region_ < regions_.size()) {
+        const Region& region = regions_[last_region_];
         if (linear >= region.base && linear - region.base < region.memory.size()) {
+            return &region.memory[linear - region.base];
+        }
+    }
+    for (std::size_t i = 0; i < regions_.size(); ++i) {
+        const Region& region = regions_[i];
+        if (linear >= region.base && linear - region.base < region.memory.size()) {
+            last_region_ = i;
             return &region.memory[linear - region.base];
         }
     }
     return nullptr;
 }
 
-std::uint8_t Machine::read_memory(std::uint32_t linear) {
-    if (linear >= kVideoBase && linear < kVideoEnd) return vga_.read_window(static_cast<std::uint16_t>(linear - kVideoBase));
-    if (linear >= kTextBase && linear < kTextEnd) return vga_.text(static_cast<std::uint16_t>(linear - kTextBase));
-    const std::uint8_t* byte = memory_byte(linear);
-    return byte ? *byte : 0xFF;  // nothing answers: the bus floats high
-}
 
-std::uint8_t Machine::peek8(Far address) {
+void Machine::poke32_elsewhere(Far address, std::uint32_t value) {
     const std::uint32_t linear = linear_address(address);
-    if ((linear >= kVideoBase && linear < kVideoEnd) || (linear >= kTextBase && linear < kTextEnd)) {
-        pay(nanoseconds(profile_.read_cost_ns));
+    if (address.offset <= 0xFFFC) {
+        // Memory that holds all four bytes in a row (an EMS page, a block of the
+        // program's) takes them at once.
+        std::uint8_t* first = memory_byte(linear);
+        if (first != nullptr && memory_byte(linear + 3) == first + 3) {
+            for (unsigned i = 0; i < 4; ++i) first[i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
+            return;
+        }
     }
-    return read_memory(linear);
-}
-
-void Machine::poke8(Far address, std::uint8_t value) {
-    const std::uint32_t linear = linear_address(address);
-    if (linear >= kVideoBase && linear < kVideoEnd) {
-        vga_.write_window(static_cast<std::uint16_t>(linear - kVideoBase), value);
-    } else if (linear >= kTextBase && linear < kTextEnd) {
-        vga_.text(static_cast<std::uint16_t>(linear - kTextBase)) = value;
-    } else if (std::uint8_t* byte = memory_byte(linear)) {
-        *byte = value;
+    for (unsigned i = 0; i < 4; ++i) {
+        poke8(Far{address.segment, static_cast<std::uint16_t>(address.offset + i)},
+              static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF));
     }
 }
 
@@ -227,17 +215,22 @@ void Machine::finish() {
 // ---------------------------------------------------------------------------
 // The installed machine
 
-Machine& current_machine() {
-    if (installed == nullptr) throw MachineFault("the program runs on no machine");
-    return *installed;
+namespace detail {
+
+Machine* installed_machine = nullptr;
+
+void no_machine() {
+    throw MachineFault("the program runs on no machine");
 }
 
-MachineScope::MachineScope(Machine& machine) : previous_(installed) {
-    installed = &machine;
+}  // namespace detail
+
+MachineScope::MachineScope(Machine& machine) : previous_(detail::installed_machine) {
+    detail::installed_machine = &machine;
 }
 
 MachineScope::~MachineScope() {
-    installed = previous_;
+    detail::installed_machine = previous_;
 }
 
 }  // namespace platform

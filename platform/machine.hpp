@@ -54,7 +54,16 @@ public:
     // clock there.
     void advance_to(Time target);
     // The program spends this long on slow work.
-    void pay(Time cost);
+    void pay(Time cost) {
+        if (in_interrupt_) return;  // an interrupt handler's time is not modelled
+        const Time target = now_ + cost;
+        // Most costs end before anything is due: only the clock moves.
+        if (target < next_frame_time_ && target < timer_.next_tick()) {
+            now_ = target;
+            return;
+        }
+        advance_to(target);
+    }
     // One pass of a spin loop: time moves on to the next thing that can happen.
     void idle();
     // Time moves on to the next frame start, when the host next delivers input.
@@ -67,11 +76,43 @@ public:
     void out8(std::uint16_t port, std::uint8_t value);
     std::uint8_t in8(std::uint16_t port);
     // The processor's memory accesses; a read of video or text memory costs time.
-    std::uint8_t peek8(Far address);
-    void poke8(Far address, std::uint8_t value);
+    // Multi-byte stores take consecutive offsets of the segment, wrapping at 65,536.
+    std::uint8_t peek8(Far address) {
+        const std::uint32_t linear = linear_address(address);
+        if ((linear >= kVideoBase && linear < kVideoEnd) || (linear >= kTextBase && linear < kTextEnd)) {
+            pay(read_cost_);
+        }
+        return read_memory(linear);
+    }
+    void poke8(Far address, std::uint8_t value) {
+        const std::uint32_t linear = linear_address(address);
+        if (linear >= kVideoBase && linear < kVideoEnd) {
+            vga_.write_window(static_cast<std::uint16_t>(linear - kVideoBase), value);
+        } else if (linear >= kTextBase && linear < kTextEnd) {
+            vga_.text(static_cast<std::uint16_t>(linear - kTextBase)) = value;
+        } else if (std::uint8_t* byte = plain_memory(linear)) {
+            *byte = value;
+        }
+    }
+    void poke32(Far address, std::uint32_t value) {
+        const std::uint32_t linear = linear_address(address);
+        // Within the window and the segment, the four bytes are one store to the planes.
+        if (address.offset <= 0xFFFC && linear >= kVideoBase && linear + 3 < kVideoEnd) {
+            vga_.write_window32(static_cast<std::uint16_t>(linear - kVideoBase), value);
+            return;
+        }
+        poke32_elsewhere(address, value);
+    }
     // What a read at a linear address returns, without the modelled cost (the BIOS's
     // own reads of its tables).
-    std::uint8_t read_memory(std::uint32_t linear);
+    std::uint8_t read_memory(std::uint32_t linear) {
+        if (linear >= kVideoBase && linear < kVideoEnd) {
+            return vga_.read_window(static_cast<std::uint16_t>(linear - kVideoBase));
+        }
+        if (linear >= kTextBase && linear < kTextEnd) return vga_.text(static_cast<std::uint16_t>(linear - kTextBase));
+        const std::uint8_t* byte = plain_memory(linear);
+        return byte ? *byte : 0xFF;  // nothing answers: the bus floats high
+    }
     // The program's own memory (data area, buffers) at a fixed segment, as the DOS
     // loader places it.
     void attach_memory(std::uint16_t segment, std::span<std::uint8_t> memory);
@@ -109,6 +150,15 @@ public:
     void finish();
 
 private:
+    static constexpr std::uint32_t kVideoBase = 0xA0000;
+    static constexpr std::uint32_t kVideoEnd = 0xB0000;
+    static constexpr std::uint32_t kTextBase = 0xB8000;
+    static constexpr std::uint32_t kTextEnd = 0xC0000;
+
+    static constexpr std::uint32_t linear_address(Far address) {
+        return ((static_cast<std::uint32_t>(address.segment) << 4) + address.offset) & 0xFFFFF;
+    }
+
     struct Region {
         std::uint32_t base;
         std::span<std::uint8_t> memory;
@@ -118,6 +168,13 @@ private:
     void timer_tick();
     void run_handler(Far handler);
     std::uint8_t* memory_byte(std::uint32_t linear);
+    // memory_byte, with the EMS page frame, where most accesses go, seen first.
+    std::uint8_t* plain_memory(std::uint32_t linear) {
+        const std::uint32_t in_frame = linear - ems_frame_base_;
+        if (in_frame < 0x10000) return ems_.frame_byte(static_cast<std::uint16_t>(in_frame));
+        return memory_byte(linear);
+    }
+    void poke32_elsewhere(Far address, std::uint32_t value);
 
     Profile profile_;
     Host* host_;
@@ -146,10 +203,21 @@ private:
     Dos dos_;
     Ems ems_;
     std::vector<Region> regions_;
+    std::size_t last_region_ = 0;
+    Time read_cost_;  // one read of video or text memory
+    std::uint32_t ems_frame_base_;
 };
 
 // The machine the program runs on: there is one at a time, installed by MachineScope.
-Machine& current_machine();
+namespace detail {
+extern Machine* installed_machine;
+[[noreturn]] void no_machine();
+}  // namespace detail
+
+inline Machine& current_machine() {
+    if (detail::installed_machine == nullptr) detail::no_machine();
+    return *detail::installed_machine;
+}
 
 class MachineScope {
 public:

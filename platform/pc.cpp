@@ -52,9 +52,7 @@ void poke16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
     poke8(segment, static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
 }
 void poke32(std::uint16_t segment, std::uint16_t offset, std::uint32_t value) {
-    for (unsigned i = 0; i < 4; ++i) {
-        poke8(segment, static_cast<std::uint16_t>(offset + i), static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF));
-    }
+    pc().poke32(Far{segment, offset}, value);
 }
 }  // namespace memory
 

@@ -82,24 +82,6 @@ std::uint8_t Vga::read_port(std::uint16_t port) {
 // The window addresses the planes through the map mask and the read map, or, with
 // chain-4 on, through the address's two low bits. Text modes keep their characters
 // in the text memory at 0xB8000, so the window's odd/even addressing is not modelled.
-void Vga::write_window(std::uint16_t offset, std::uint8_t value) {
-    std::uint8_t planes = static_cast<std::uint8_t>(sequencer_[seq_map_mask] & 0x0F);
-    std::uint16_t plane_offset = offset;
-    if (sequencer_[seq_memory_mode] & 0x08) {
-        // Chain-4: the two low address bits choose the plane; each plane holds every
-        // fourth byte.
-        planes &= static_cast<std::uint8_t>(1u << (offset & 3));
-        plane_offset = static_cast<std::uint16_t>(offset & 0xFFFC);
-    }
-    for (std::size_t p = 0; p < 4; ++p) {
-        if (planes & (1u << p)) planes_[p][plane_offset] = value;
-    }
-}
-
-std::uint8_t Vga::read_window(std::uint16_t offset) const {
-    if (sequencer_[seq_memory_mode] & 0x08) return planes_[offset & 3][offset & 0xFFFC];
-    return planes_[graphics_[gc_read_map_select] & 3][offset];
-}
 
 // ---------------------------------------------------------------------------
 // What the BIOS loads

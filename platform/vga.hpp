@@ -88,8 +88,39 @@ public:
 
     // The processor's window at segment 0xA000: offsets 0 to 65,535, addressed through
     // the map mask and the read map, or chain-4 when the sequencer has it on.
-    void write_window(std::uint16_t offset, std::uint8_t value);
-    std::uint8_t read_window(std::uint16_t offset) const;
+    void write_window(std::uint16_t offset, std::uint8_t value) {
+        std::uint8_t planes = static_cast<std::uint8_t>(sequencer_[2] & 0x0F);
+        std::uint16_t plane_offset = offset;
+        if (sequencer_[4] & 0x08) {
+            // Chain-4: the two low address bits choose the plane; each plane holds
+            // every fourth byte.
+            planes &= static_cast<std::uint8_t>(1u << (offset & 3));
+            plane_offset = static_cast<std::uint16_t>(offset & 0xFFFC);
+        }
+        for (std::size_t p = 0; p < 4; ++p) {
+            if (planes & (1u << p)) planes_[p][plane_offset] = value;
+        }
+    }
+    // Four bytes at offsets `offset` to `offset` + 3 (which must not pass 65,535), as
+    // four writes of the window would store them.
+    void write_window32(std::uint16_t offset, std::uint32_t value) {
+        if (sequencer_[4] & 0x08) {
+            for (unsigned i = 0; i < 4; ++i) {
+                write_window(static_cast<std::uint16_t>(offset + i), static_cast<std::uint8_t>(value >> (8 * i)));
+            }
+            return;
+        }
+        const std::uint8_t planes = static_cast<std::uint8_t>(sequencer_[2] & 0x0F);
+        for (std::size_t p = 0; p < 4; ++p) {
+            if (planes & (1u << p)) {
+                for (unsigned i = 0; i < 4; ++i) planes_[p][offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+            }
+        }
+    }
+    std::uint8_t read_window(std::uint16_t offset) const {
+        if (sequencer_[4] & 0x08) return planes_[offset & 3][offset & 0xFFFC];
+        return planes_[graphics_[4] & 3][offset];
+    }
 
     // Colour text memory at segment 0xB800: 32 KB, character and attribute bytes.
     std::uint8_t& text(std::uint16_t offset) { return text_[offset % kTextSize]; }
@@ -135,10 +166,12 @@ private:
     ScanGeometry scan_geometry(std::uint16_t start_address) const;
     std::uint16_t row_address(const ScanGeometry& g, unsigned scan_line) const;
     std::uint8_t dac_index_for_attribute(std::uint8_t colour) const;
-    void put_dac_colour(std::uint8_t* rgb, std::uint8_t dac_index) const;
+    // The 256 DAC entries as 8-bit red, green, blue and a spare byte.
+    std::array<std::array<std::uint8_t, 4>, 256> dac_colours() const;
     void compose_text(FrameImage& out, const ScanGeometry& g, std::uint64_t frame) const;
-    template <typename DacIndex>
-    void compose_graphics(FrameImage& out, const ScanGeometry& g, unsigned dots, DacIndex dac_index) const;
+    template <unsigned Dots, typename DacIndices>
+    void compose_graphics(FrameImage& out, const ScanGeometry& g, const std::array<std::array<std::uint8_t, 4>, 256>& colours,
+                          DacIndices dac_indices) const;
     void compose_graphics_256(FrameImage& out, const ScanGeometry& g) const;
     void compose_graphics_16(FrameImage& out, const ScanGeometry& g) const;
 

@@ -1,6 +1,7 @@
 // The VGA's display: each frame composed from the registers, video memory and the DAC
 // as they stand, the way the CRT controller and the attribute controller scan them.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/vga.hpp"
 #include "platform/vga_font.hpp"
@@ -71,12 +72,24 @@ std::uint8_t Vga::dac_index_for_attribute(std::uint8_t colour) const {
     return static_cast<std::uint8_t>(index | ((select & 0x0C) << 4));
 }
 
-void Vga::put_dac_colour(std::uint8_t* rgb, std::uint8_t dac_index) const {
-    const auto& entry = dac_[dac_index];
-    rgb[0] = expand_level(entry[0]);
-    rgb[1] = expand_level(entry[1]);
-    rgb[2] = expand_level(entry[2]);
+// The picture is written a pixel at a time as 4-byte stores of red, green, blue and a
+// spare byte, each overlapping the next pixel, which its own store then overwrites;
+// the last pixel of a line gets its 3 bytes alone. A table of the 256 DAC entries so
+// expanded is made once a frame.
+namespace {
+
+using Colour = std::array<std::uint8_t, 4>;
+using ColourTable = std::array<Colour, 256>;
+
+inline void put(std::uint8_t* at, const Colour& colour) {
+    std::memcpy(at, colour.data(), 4);
 }
+
+inline void put_last(std::uint8_t* at, const Colour& colour) {
+    std::memcpy(at, colour.data(), 3);
+}
+
+}  // namespace
 
 void Vga::compose(FrameImage& out, std::uint16_t start_address, std::uint64_t frame) const {
     const ScanGeometry g = scan_geometry(start_address);
@@ -89,12 +102,22 @@ void Vga::compose(FrameImage& out, std::uint16_t start_address, std::uint64_t fr
     }
 }
 
+std::array<std::array<std::uint8_t, 4>, 256> Vga::dac_colours() const {
+    ColourTable table{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        table[i] = {expand_level(dac_[i][0]), expand_level(dac_[i][1]), expand_level(dac_[i][2]), 0};
+    }
+    return table;
+}
+
 void Vga::compose_text(FrameImage& out, const ScanGeometry& g, std::uint64_t frame) const {
     const unsigned char_width = g.dots_per_character;
-    out.resize(static_cast<int>(g.character_clocks * char_width), static_cast<int>(g.scan_lines));
+    const unsigned width = g.character_clocks * char_width;
+    out.resize(static_cast<int>(width), static_cast<int>(g.scan_lines));
 
-    std::array<std::array<std::uint8_t, 3>, 16> colours{};
-    for (std::uint8_t c = 0; c < 16; ++c) put_dac_colour(colours[c].data(), dac_index_for_attribute(c));
+    const ColourTable dac = dac_colours();
+    std::array<Colour, 16> colours{};
+    for (std::uint8_t c = 0; c < 16; ++c) colours[c] = dac[dac_index_for_attribute(c)];
 
     const std::uint8_t mode = attribute_[atc_mode_control];
     const bool blink_enabled = (mode & 0x08) != 0;
@@ -112,6 +135,7 @@ void Vga::compose_text(FrameImage& out, const ScanGeometry& g, std::uint64_t fra
         const unsigned glyph_line = line <= g.line_compare
                                         ? line % g.lines_per_row
                                         : (line - g.line_compare - 1) % g.lines_per_row;
+        std::uint8_t* rgb = out.pixel(0, static_cast<int>(line));
         for (unsigned column = 0; column < g.character_clocks; ++column) {
             const auto cell = static_cast<std::uint16_t>((row + column) % kCells);
             const std::uint8_t character = text_[cell * 2u];
@@ -130,50 +154,78 @@ void Vga::compose_text(FrameImage& out, const ScanGeometry& g, std::uint64_t fra
                 glyph_line <= cursor_last) {
                 bits = 0x1FF;
             }
-            for (unsigned dot = 0; dot < char_width; ++dot) {
-                const bool lit = (bits >> (8 - dot)) & 1u;
-                const auto& rgb = colours[lit ? foreground : background];
-                std::copy(rgb.begin(), rgb.end(),
-                          out.pixel(static_cast<int>(column * char_width + dot), static_cast<int>(line)));
+            const std::array<const Colour*, 2> unlit_lit = {&colours[background], &colours[foreground]};
+            for (unsigned dot = 0; dot + 1 < char_width; ++dot, rgb += 3) {
+                put(rgb, *unlit_lit[(bits >> (8 - dot)) & 1u]);
             }
+            // The cell's last dot: a line's last pixel must not write past the line.
+            const Colour& last = *unlit_lit[(bits >> (9 - char_width)) & 1u];
+            if (column + 1 < g.character_clocks) {
+                put(rgb, last);
+            } else {
+                put_last(rgb, last);
+            }
+            rgb += 3;
         }
     }
 }
 
-// A graphics mode: each character clock of a line shows `dots` pixels, and
-// `dac_index(address, x)` tells which DAC entry pixel x of the clock at that address
+// A graphics mode: each character clock of a line shows `Dots` pixels;
+// `dac_indices(address, indices)` tells which DAC entries the clock at that address
 // shows.
-template <typename DacIndex>
-void Vga::compose_graphics(FrameImage& out, const ScanGeometry& g, unsigned dots, DacIndex dac_index) const {
-    const unsigned width = g.character_clocks * dots;
+template <unsigned Dots, typename DacIndices>
+void Vga::compose_graphics(FrameImage& out, const ScanGeometry& g, const std::array<Colour, 256>& colours,
+                           DacIndices dac_indices) const {
+    const unsigned width = g.character_clocks * Dots;
     const unsigned height = g.scan_lines / g.lines_per_row;
     out.resize(static_cast<int>(width), static_cast<int>(height));
+    std::array<std::uint8_t, Dots> indices{};
     for (unsigned y = 0; y < height; ++y) {
         const std::uint16_t row = row_address(g, y * g.lines_per_row);
         std::uint8_t* rgb = out.pixel(0, static_cast<int>(y));
-        for (unsigned x = 0; x < width; ++x, rgb += 3) {
-            const auto counter = static_cast<std::uint16_t>(row + x / dots);
-            const auto address = static_cast<std::uint16_t>(counter << g.address_shift);
-            put_dac_colour(rgb, dac_index(address, x));
+        for (unsigned clock = 0; clock + 1 < g.character_clocks; ++clock) {
+            const auto address = static_cast<std::uint16_t>(static_cast<std::uint16_t>(row + clock) << g.address_shift);
+            dac_indices(address, indices);
+            for (unsigned dot = 0; dot < Dots; ++dot, rgb += 3) put(rgb, colours[indices[dot]]);
         }
+        // The line's last clock: its last pixel must not write past the line's end.
+        const auto address = static_cast<std::uint16_t>(
+            static_cast<std::uint16_t>(row + g.character_clocks - 1) << g.address_shift);
+        dac_indices(address, indices);
+        for (unsigned dot = 0; dot + 1 < Dots; ++dot, rgb += 3) put(rgb, colours[indices[dot]]);
+        put_last(rgb, colours[indices[Dots - 1]]);
     }
 }
 
 // 256 colours: one byte per pixel, four pixels a clock from the four planes.
 void Vga::compose_graphics_256(FrameImage& out, const ScanGeometry& g) const {
-    compose_graphics(out, g, 4, [this](std::uint16_t address, unsigned x) { return planes_[x & 3][address]; });
+    compose_graphics<4>(out, g, dac_colours(), [this](std::uint16_t address, std::array<std::uint8_t, 4>& indices) {
+        for (std::size_t p = 0; p < 4; ++p) indices[p] = planes_[p][address];
+    });
 }
 
 // 16 colours: one bit of each plane per pixel, eight pixels a clock, through the
 // attribute controller's palette.
 void Vga::compose_graphics_16(FrameImage& out, const ScanGeometry& g) const {
-    compose_graphics(out, g, 8, [this](std::uint16_t address, unsigned x) {
-        const unsigned bit = 7 - (x % 8);
-        std::uint8_t colour = 0;
-        for (unsigned p = 0; p < 4; ++p) {
-            colour = static_cast<std::uint8_t>(colour | (((planes_[p][address] >> bit) & 1u) << p));
+    const ColourTable dac = dac_colours();
+    ColourTable colours{};  // by 4-bit colour, through the attribute controller
+    for (std::uint8_t c = 0; c < 16; ++c) colours[c] = dac[dac_index_for_attribute(c)];
+    // The eight bits of a plane byte spread over eight bytes, leftmost dot first.
+    static constexpr std::array<std::array<std::uint8_t, 8>, 256> spread = [] {
+        std::array<std::array<std::uint8_t, 8>, 256> table{};
+        for (unsigned value = 0; value < 256; ++value) {
+            for (unsigned dot = 0; dot < 8; ++dot) table[value][dot] = static_cast<std::uint8_t>((value >> (7 - dot)) & 1u);
         }
-        return dac_index_for_attribute(colour);
+        return table;
+    }();
+    compose_graphics<8>(out, g, colours, [this](std::uint16_t address, std::array<std::uint8_t, 8>& indices) {
+        const auto& p0 = spread[planes_[0][address]];
+        const auto& p1 = spread[planes_[1][address]];
+        const auto& p2 = spread[planes_[2][address]];
+        const auto& p3 = spread[planes_[3][address]];
+        for (unsigned dot = 0; dot < 8; ++dot) {
+            indices[dot] = static_cast<std::uint8_t>(p0[dot] | p1[dot] << 1 | p2[dot] << 2 | p3[dot] << 3);
+        }
     });
 }
 

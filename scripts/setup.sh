@@ -10,6 +10,11 @@ ZEK_TEST_PACKAGES=(libgtest-dev clang libclang-rt-14-dev xvfb xdotool)
 # What the live benchmarks in bench/ need: the X server and keyboard, and a sound
 # server whose output can be recorded.
 ZEK_BENCH_PACKAGES=(xvfb xdotool pulseaudio pulseaudio-utils)
+# What the web page needs (run.sh --web): Emscripten, with its clang and Node.
+ZEK_WEB_PACKAGES=(emscripten)
+# What its test needs besides: a browser to load it, and Pillow to read screenshots
+# (for Debian's /usr/bin/python3).
+ZEK_WEB_TEST_PACKAGES=(chromium python3-pil)
 
 # zek_install_packages PACKAGE...: installs those that are missing.
 zek_install_packages() {

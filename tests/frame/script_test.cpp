@@ -3,6 +3,7 @@
 // the aborts that leave through the exit path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -109,6 +110,44 @@ TEST(DemoScript, WithSamplesEveryStepComesInOrder) {
     EXPECT_EQ(run.ems_handles_in_use, 0u);
     EXPECT_EQ(run.timer_divisor, 0xFFFF);
     EXPECT_EQ(run.timer_vector, Machine::kBiosTimerHandler);
+}
+
+TEST(DemoScript, SoundOfTheWholeShowHasNoClickAtAJoinAndNoClippedRun) {
+    // The stretches of the samples that the cues play, each without a jump inside it.
+    struct Stretch {
+        std::string code;
+        std::size_t first, end;
+    };
+    const std::array<Stretch, 7> stretches = {{{"S0", 0, 51'383},
+                                               {"S1", 1, 65'535},
+                                               {"S2", 0, 36'070},
+                                               {"S3", 0, 21'020},
+                                               {"S3", 21'020, 42'040},
+                                               {"S4", 128, 18'463},
+                                               {"S5", 1, 31'044}}};
+    int music = 0;  // the largest step inside the music
+    for (const Stretch& s : stretches) {
+        const auto bytes = data_file(s.code);
+        for (std::size_t i = s.first; i + 1 < s.end; ++i) music = std::max(music, std::abs(bytes[i + 1] - bytes[i]));
+    }
+    const std::vector<std::uint8_t>& sound = run_with_samples().host.audio_samples;
+    ASSERT_GT(sound.size(), 1'000'000u);
+    // Every stretch is heard; where one begins after something else, and wherever a
+    // cue cuts in, the step is no larger than the music's own.
+    for (const Stretch& s : stretches) {
+        const auto bytes = data_file(s.code);
+        const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(s.first);
+        const auto heard = std::search(sound.begin(), sound.end(), begin, begin + 256);
+        EXPECT_NE(heard, sound.end()) << s.code << " from byte " << s.first << " is never heard";
+    }
+    std::size_t rest = sound.size() - 1;  // the level the converter keeps after the player stops
+    while (rest > 0 && sound[rest - 1] == sound.back()) --rest;
+    for (std::size_t i = 0; i + 1 < sound.size(); ++i) {
+        ASSERT_LE(std::abs(sound[i + 1] - sound[i]), music) << "a click at sample " << i;
+        if (i < rest && (sound[i] == 0 || sound[i] == 255)) {
+            ASSERT_NE(sound[i + 1], sound[i]) << "a run of clipped samples at sample " << i;
+        }
+    }
 }
 
 TEST(DemoScript, SilentShowWritesNoCueAfterTheFirstAndNeverStartsThePlayer) {

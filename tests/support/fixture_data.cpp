@@ -6,9 +6,6 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include "store/data_files.hpp"
 
@@ -60,18 +57,6 @@ Ran run_command(const std::string& command) {
     while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
     const int status = pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-TemporaryDirectory::TemporaryDirectory(const std::string& name) {
-    // A name of its own, so that two test runs at once never share a directory.
-    std::string pattern = (std::filesystem::temp_directory_path() / ("zek_" + name + "_XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a directory like " + pattern);
-    path_ = pattern;
-}
-
-TemporaryDirectory::~TemporaryDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace testing_support

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/zekdata/zekdata.hpp"
+
 namespace testing_support {
 
 struct DataFile {
@@ -37,16 +39,6 @@ Ran run_command(const std::string& command);
 
 // A fresh directory of a unique name under the system's temporary directory, removed
 // by the destructor.
-class TemporaryDirectory {
-public:
-    explicit TemporaryDirectory(const std::string& name);
-    ~TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TemporaryDirectory = zekdata::TemporaryDirectory;
 
 }  // namespace testing_support

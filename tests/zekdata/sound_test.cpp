@@ -28,11 +28,17 @@ const std::array<Sample, 7> samples = {{
     {"S5 final sting", zekdata::make_final_sting, 1, 31044},
 }};
 
+// The closing phrase's last 0.8 s, where its resting level glides down to the level
+// the player stops on.
+constexpr std::size_t kClosingGlide = 9090;
+
 TEST(Samples, LevelsWithinBounds) {
+    // The music keeps clear of the converter's ends, 0 and 255.
     for (const Sample& s : samples) {
         SCOPED_TRACE(std::string(s.file));
         const Bytes b = s.make();
-        const auto [lo, hi] = std::minmax_element(b.begin(), b.end());
+        const std::size_t end = s.file.starts_with("S5") ? b.size() - kClosingGlide : b.size();
+        const auto [lo, hi] = std::minmax_element(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(end));
         EXPECT_GE(*lo, 20);
         EXPECT_LE(*hi, 235);
     }
@@ -105,10 +111,23 @@ TEST(Samples, JoinsAndLoopsWithoutAClick) {
     }
 }
 
-TEST(Samples, FinalStingFadesToTheMiddleLevel) {
+TEST(Samples, FinalStingGlidesDownToTheLevelThePlayerStopsOn) {
+    // The player stops on the zero byte after the file, and the converter keeps that
+    // level: the phrase must end beside it, and get there without a click or a clip.
     const Bytes b = zekdata::make_final_sting();
-    const std::size_t tail = 11364 / 20;  // the last 50 ms
-    for (std::size_t i = b.size() - tail; i < b.size(); ++i) EXPECT_NEAR(b[i], 128, 2) << "byte " << i;
+    EXPECT_LE(b.back(), 2);
+    const std::size_t glide = b.size() - kClosingGlide;
+    int music = 0;  // the largest step before the glide
+    for (std::size_t i = 1; i + 1 < glide; ++i) music = std::max(music, std::abs(b[i + 1] - b[i]));
+    for (std::size_t i = glide; i < b.size(); ++i) {
+        EXPECT_GE(b[i], 1) << "byte " << i << " is clipped";
+        if (i + 1 < b.size()) {
+            EXPECT_LE(std::abs(b[i + 1] - b[i]), music) << "byte " << i;
+        }
+    }
+    // The music is faded out by its last 50 ms: only the slow glide is left.
+    const std::size_t tail = 11364 / 20;
+    for (std::size_t i = b.size() - tail; i + 1 < b.size(); ++i) EXPECT_LE(std::abs(b[i + 1] - b[i]), 1) << "byte " << i;
     // ...but it is loud at its start.
     int peak = 0;
     for (std::size_t i = 1; i < 11364 / 4; ++i) peak = std::max(peak, std::abs(b[i] - 128));

@@ -12,8 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include <stdexcept>
-#include <stdlib.h>
 
 #include "tools/zekdata/zekdata.hpp"
 
@@ -42,26 +40,10 @@ inline int brightness(const Bytes& palette, int i) {
 }
 
 // A fresh, empty directory of a unique name under the system's temporary directory,
-// removed afterwards.
-class TempDir {
+// removed afterwards; two test runs at once never share one.
+class TempDir : public zekdata::TemporaryDirectory {
 public:
-    explicit TempDir(std::string_view tag) {
-        // A name of its own, so that two test runs at once never share a directory.
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / ("zekdata_test_" + std::string(tag) + "_XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
+    explicit TempDir(std::string_view tag) : zekdata::TemporaryDirectory("zekdata_test_" + std::string(tag)) {}
 };
 
 }  // namespace zekdata_test

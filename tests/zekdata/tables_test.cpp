@@ -69,7 +69,7 @@ TEST(TrailShape, DotsAroundTheCentreWithinTheScreenMargins) {
     EXPECT_GE(tallest, 20);
 }
 
-TEST(TrailPath, SmoothClosedPathAroundTheCentre) {
+TEST(TrailPath, SmoothClosedFlightOverTheScreen) {
     const Bytes b = zekdata::make_trail_path();
     auto point = [&](std::size_t k) { return std::pair{2 * b.at(k), static_cast<int>(b.at(630 + k))}; };
     double sx = 0, sy = 0;
@@ -77,7 +77,12 @@ TEST(TrailPath, SmoothClosedPathAroundTheCentre) {
     for (std::size_t k = 0; k < 630; ++k) {
         const auto [x, y] = point(k);
         const auto [nx, ny] = point((k + 1) % 630);  // the last point joins the first
-        EXPECT_LE(std::hypot(nx - x, ny - y), 3.0) << "step from point " << k;
+        const auto [px, py] = point((k + 629) % 630);
+        EXPECT_LE(std::hypot(nx - x, ny - y), 5.0) << "step from point " << k;
+        // No kink: the steps on either side of a point differ by no more than the
+        // rounding to whole path units (2 pixels across, 1 down) can make them.
+        EXPECT_LE(std::abs(nx - 2 * x + px), 4) << "kink at point " << k;
+        EXPECT_LE(std::abs(ny - 2 * y + py), 3) << "kink at point " << k;
         sx += x;
         sy += y;
         min_x = std::min(min_x, x), max_x = std::max(max_x, x);
@@ -85,12 +90,29 @@ TEST(TrailPath, SmoothClosedPathAroundTheCentre) {
     }
     EXPECT_NEAR(sx / 630, 160.0, 12.0);
     EXPECT_NEAR(sy / 630, 100.0, 12.0);
-    EXPECT_GE(min_x, 160 - 60);
-    EXPECT_LE(max_x, 160 + 60);
-    EXPECT_GE(min_y, 100 - 45);
-    EXPECT_LE(max_y, 100 + 45);
-    EXPECT_GE(max_x - min_x, 20) << "the path should swing sideways";
-    EXPECT_GE(max_y - min_y, 20) << "the path should swing up and down";
+    // On the screen, and over most of it.
+    EXPECT_GE(min_x, 0);
+    EXPECT_LE(max_x, 319);
+    EXPECT_GE(min_y, 0);
+    EXPECT_LE(max_y, 199);
+    EXPECT_GE(max_x - min_x, 200) << "the flight should swing across the screen";
+    EXPECT_GE(max_y - min_y, 120) << "the flight should swing up and down the screen";
+}
+
+TEST(TrailPath, TheTunnelBendsEveryWay) {
+    // The trail shows the 45 points before the newest: the newest is drawn moved by the
+    // way the path has gone over those 45 frames. Over one flight that way must turn
+    // through every direction, by a fair distance, so the tunnel bends every way.
+    const Bytes b = zekdata::make_trail_path();
+    std::array<bool, 8> directions{};
+    for (std::size_t k = 0; k < 630; ++k) {
+        const std::size_t later = (k + 44) % 630;
+        const double dx = 2.0 * (b.at(later) - b.at(k)), dy = b.at(630 + later) - b.at(630 + k);
+        if (std::hypot(dx, dy) < 40) continue;
+        const double turn = std::atan2(dy, dx) / (2 * std::acos(-1.0)) + 0.5;  // 0..1
+        directions[static_cast<std::size_t>(turn * 8) % 8] = true;
+    }
+    for (std::size_t d = 0; d < 8; ++d) EXPECT_TRUE(directions[d]) << "no bend towards octant " << d;
 }
 
 // Ball offsets: block b serves the glyph column at p = 2b, drawn at buffer x

@@ -1,9 +1,13 @@
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <ostream>
+#include <stdexcept>
+#include <stdlib.h>
 #include <system_error>
 
 #include "store/data_files.hpp"
+#include "tools/zekdata/check.hpp"
 #include "tools/zekdata/zekdata.hpp"
 
 namespace zekdata {
@@ -52,8 +56,11 @@ static_assert(generators_match_the_show());
 constexpr std::string_view usage =
     "usage: zekdata DIR\n"
     "       zekdata --list\n"
-    "Writes the show's 21 data files (VELTOR00.ZEK .. VELTORS5.ZEK) into DIR, or\n"
-    "lists their names, one a line.\n";
+    "       zekdata --check DIR\n"
+    "Writes the show's 21 data files (VELTOR00.ZEK .. VELTORS5.ZEK) into DIR, lists\n"
+    "their names, one a line, or checks the files in DIR: file by file, whether it is\n"
+    "there, of its length, with values the show can use (status 0 when the whole set\n"
+    "is, 1 otherwise). The formats are described in docs/data-files.md.\n";
 
 }  // namespace
 
@@ -67,6 +74,17 @@ std::span<const DataFile> data_files() {
         return all;
     }();
     return files;
+}
+
+TemporaryDirectory::TemporaryDirectory(std::string_view tag) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(tag) + "_XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
+    path_ = pattern;
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
 }
 
 std::string write_data_files(const std::filesystem::path& dir) {
@@ -100,6 +118,17 @@ int run_cli(std::span<const std::string_view> args, std::ostream& out, std::ostr
     if (args.size() == 2 && args[1] == "--list") {
         for (const DataFile& file : data_files()) out << file.name << '\n';
         return 0;
+    }
+    if (args.size() == 3 && args[1] == "--check" && !args[2].empty()) {
+        const std::filesystem::path dir(args[2]);
+        std::error_code ec;
+        if (!std::filesystem::is_directory(dir, ec)) {
+            err << "zekdata: " << dir.string() << " is not a directory\n";
+            return 2;
+        }
+        const std::vector<FileCheck> files = check_directory(dir);
+        print_check(files, out);
+        return std::all_of(files.begin(), files.end(), [](const FileCheck& f) { return f.whole(); }) ? 0 : 1;
     }
     if (args.size() != 2 || args[1].empty() || args[1].starts_with('-')) {
         err << usage;

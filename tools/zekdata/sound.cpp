@@ -455,7 +455,10 @@ std::vector<std::uint8_t> make_tunnel_loop() {
 
 std::vector<std::uint8_t> make_final_sting() {
     // Played once from byte 1: a last A minor chord struck with kick and cymbal, a
-    // falling bell arpeggio, all dying away and faded to the middle level by the end.
+    // falling bell arpeggio, all dying away. The player stops on the 0 that follows the
+    // file in its buffer and the converter keeps that level, so the phrase ends there:
+    // over the last 0.8 s the music fades out, and meanwhile its resting level glides
+    // down from the middle, 128, to 1, too slowly to be heard, one step at most a byte.
     constexpr std::size_t length = 31044;
     Mix mix(length);
     Noise noise(0x5EED5005);
@@ -475,12 +478,12 @@ std::vector<std::uint8_t> make_final_sting() {
              1.0 - 0.08 * static_cast<double>(k));
     }
     Bytes bytes = to_bytes(mix);
-    // Fade the last 0.8 s to the middle level.
     const auto fade = static_cast<std::size_t>(0.8 * sample_rate);
     for (std::size_t i = length - fade; i < length; ++i) {
-        const double left = static_cast<double>(length - 1 - i) / static_cast<double>(fade - 1);
+        const double left = static_cast<double>(length - 1 - i) / static_cast<double>(fade - 1);  // 1 .. 0
         const double gain = 0.5 - 0.5 * std::cos(std::numbers::pi * left);
-        bytes[i] = static_cast<std::uint8_t>(round_clamp(128.0 + (bytes[i] - 128.0) * gain, 20, 235));
+        const double rest = 1.0 + 127.0 * gain;
+        bytes[i] = static_cast<std::uint8_t>(round_clamp(rest + (bytes[i] - 128.0) * gain, 1, 235));
     }
     return bytes;
 }

@@ -1,5 +1,6 @@
 // The tables: the starfield, the dot trail's shape and flight path, and the ball
 // scroller's offsets.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -51,17 +52,20 @@ std::vector<std::uint8_t> make_trail_shape() {
 }
 
 std::vector<std::uint8_t> make_trail_path() {
-    // A closed curve of 630 points around (80, 100) in path units (x is doubled on
-    // screen): two Lissajous loops with a slower wobble, so the flight swings left and
-    // right, up and down, and comes back to where it began.
+    // A closed flight of 630 points, one a frame, over most of the screen: a wide
+    // sideways swing with a faster ripple on it, and an up-and-down swing three times as
+    // fast, so that over one flight the tunnel bends every way in turn. Every term turns
+    // a whole number of times over the 630 points, so the last point leads smoothly back
+    // to the first; no point leaves the screen (x 36..284, y 23..177).
     constexpr int points = 630;
     Bytes xs, ys;
     for (int k = 0; k < points; ++k) {
         const double t = 2.0 * std::numbers::pi * k / points;
-        const double x = 80.0 + 16.0 * std::sin(2.0 * t) + 5.0 * std::sin(5.0 * t + 0.4);
-        const double y = 100.0 + 22.0 * std::sin(3.0 * t + 0.6) + 8.0 * std::cos(t);
-        xs.push_back(static_cast<std::uint8_t>(round_clamp(x, 0, 255)));
-        ys.push_back(static_cast<std::uint8_t>(round_clamp(y, 0, 255)));
+        const double x = 160.0 + 125.0 * std::sin(t) + 30.0 * std::sin(3.0 * t + 0.5);
+        const double y = 100.0 + 62.0 * std::sin(3.0 * t + 1.6) + 16.0 * std::sin(5.0 * t);
+        // x is stored halved: the show doubles it.
+        xs.push_back(static_cast<std::uint8_t>(round_clamp(x / 2.0, 0, 159)));
+        ys.push_back(static_cast<std::uint8_t>(round_clamp(y, 0, 199)));
     }
     Bytes out = xs;
     out.insert(out.end(), ys.begin(), ys.end());
@@ -70,29 +74,36 @@ std::vector<std::uint8_t> make_trail_path() {
 
 std::vector<std::uint8_t> make_ball_offsets() {
     // Block b serves a glyph column whose screen x is 2b - 80, drawn into the 400x48
-    // buffer at x = 80 * ((2b - 2) / 80). Cell k (row k / 8, column k % 8) puts its
-    // 8x6 ball 8 pixels right of its left neighbour and 5 lines below the cell above,
-    // the 64-pixel glyph centred in its 80-pixel column, and lifts or lowers it on a
-    // sine wave that follows the ball's screen x, so the text rides the wave as it
-    // scrolls through it.
+    // buffer at x = 80 * ((2b - 2) / 80). The glyph's eight ball columns sit about its
+    // centre, 40 pixels into its 80-pixel column, and its eight rows 5 lines apart.
+    // Two motions of their own as a glyph crosses the screen:
+    // - it turns about its upright axis: edge-on as it comes in at the right edge, it
+    //   opens to its full width over the first third of the screen, reads flat across
+    //   the middle and folds again as it leaves at the left (its columns never closer
+    //   than one pixel, so no ball hides another completely);
+    // - each ball rides a wave that follows its own screen x, up and down three lines.
     constexpr int blocks = 202;
     constexpr int buffer_width = 400;
+    constexpr double pi = std::numbers::pi;
     std::vector<std::vector<std::uint16_t>> table(blocks);
     for (int b = 1; b <= 200; ++b) {
         const int p = 2 * b;
         const int column_x = 80 * ((p - 2) / 80);
+        const double centre = p - 80 + 40;  // the glyph's centre on the screen
+        const double away = std::clamp((std::fabs(centre - 160.0) - 60.0) / 130.0, 0.0, 1.0);
+        const double turn = away * away * (3.0 - 2.0 * away) * pi / 2;  // 0 flat .. pi/2 edge-on
+        const double pitch = std::max(1.0, 8.0 * std::cos(turn));
         for (int k = 0; k < 64; ++k) {
             const int row = k / 8;
             const int column = k % 8;
-            const int left = 8 + 8 * column;
+            const int left = round_clamp(36.0 + (column - 3.5) * pitch, 0, 72);
             const double screen_x = p - 80 + left + 4;
-            const int wave = round_clamp(3.4 * std::sin(2.0 * std::numbers::pi * screen_x / 220.0), -3, 3);
-            const int top = 4 + 5 * row + wave;  // 1 .. 42
-            // Keep the ball inside the buffer even if the constants above change.
-            const int safe_top = top < 0 ? 0 : (top > 42 ? 42 : top);
-            const int safe_left = column_x + left > 392 ? 392 - column_x : left;
+            const int wave = round_clamp(3.4 * std::sin(2.0 * pi * screen_x / 220.0), -3, 3);
+            // Inside the buffer: rows 0..42 and, with the column's x, columns 0..392.
+            const int top = std::clamp(4 + 5 * row + wave, 0, 42);
+            const int safe_left = std::min(left, 392 - column_x);
             table[static_cast<std::size_t>(b)].push_back(
-                static_cast<std::uint16_t>(buffer_width * safe_top + safe_left));
+                static_cast<std::uint16_t>(buffer_width * top + safe_left));
         }
     }
     table[0] = table[1];

@@ -75,8 +75,23 @@ std::span<const DataFile> data_files();
 // success, otherwise a one-line description of what failed.
 std::string write_data_files(const std::filesystem::path& dir);
 
-// The command line: zekdata DIR writes the files, zekdata --list names them. Returns
-// the exit status (0 done, 1 a file could not be written, 2 wrong arguments).
+// A fresh, empty directory of a name of its own ("<tag>_XXXXXX") under the system's
+// temporary directory, removed with everything in it when the object goes.
+class TemporaryDirectory {
+public:
+    explicit TemporaryDirectory(std::string_view tag);
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The command line: zekdata DIR writes the files, zekdata --list names them, zekdata
+// --check DIR checks a set. Returns the exit status (0 done or the set is whole, 1 a
+// file could not be written or the set is not whole, 2 wrong arguments).
 int run_cli(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
 
 }  // namespace zekdata

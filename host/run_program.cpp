@@ -1,0 +1,25 @@
+// The program on a machine, apart from the rest of run.cpp so that every host (the
+// command line's and the web page's) can link it alone.
+#include "frame/program.hpp"
+#include "host/run.hpp"
+#include "platform/pc.hpp"
+
+namespace host {
+
+int run_program_on(platform::Machine& machine) {
+    platform::MachineScope scope(machine);
+    int status = 1;
+    try {
+        machine.advance_to(0);  // power on: the first display period begins
+        frame::run_program();
+    } catch (const platform::ProgramEnded& ended) {
+        status = ended.status;
+    } catch (...) {
+        machine.finish();  // the host gets the sound made up to here
+        throw;
+    }
+    machine.finish();
+    return status;
+}
+
+}  // namespace host

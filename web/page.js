@@ -1,0 +1,233 @@
+// The page around the show: it loads the module (zekdemo.js), shows its frames on the
+// canvas at 4:3, plays its sound through Web Audio, and passes the page's keys and
+// mouse buttons to the machine. The module calls the methods of Module.zek; the page
+// calls the module's zek_* functions. window.zek tells what has happened (for the
+// viewer's curiosity and for tests) and can hold the machine at a frame.
+"use strict";
+
+(function () {
+  const canvas = document.getElementById("picture");
+  const context = canvas.getContext("2d", { alpha: false });
+  const screen = document.getElementById("screen");
+  const statusLine = document.getElementById("status");
+  const soundButton = document.getElementById("sound");
+  const againButton = document.getElementById("again");
+  const folderInput = document.getElementById("folder");
+
+  // What the page has seen, a record for each show it has played: the input as the
+  // headless input script writes it, the trace's lines, how the show ended. Besides,
+  // when each early frame was shown and the sound's figures.
+  const zek = {
+    ready: false,
+    runs: [],
+    frameTimes: [],
+    shownFrame: -1,
+    heldFrame: -1,
+    audio: null,
+    get run() { return zek.runs[zek.runs.length - 1]; },
+    get inputLog() { return zek.run.inputLog; },
+    get traceLines() { return zek.run.traceLines; },
+    get ended() { return zek.run ? zek.run.ended : null; },
+    hold(frame) { Module._zek_hold(frame); },
+    release() { zek.heldFrame = -1; Module._zek_hold(-1); },
+  };
+  window.zek = zek;
+
+  let dataDirectory = "/data";
+
+  // ---- the picture ------------------------------------------------------------------
+  // The largest 4:3 rectangle of whole device pixels that fits; the browser scales the
+  // frame into it pixel by pixel (image-rendering: pixelated).
+  function layout() {
+    const ratio = window.devicePixelRatio || 1;
+    const room = screen.getBoundingClientRect();
+    let width = Math.floor(Math.min(room.width * ratio, (room.height * ratio * 4) / 3));
+    width -= width % 4;
+    const height = (width / 4) * 3;
+    canvas.style.width = width / ratio + "px";
+    canvas.style.height = height / ratio + "px";
+  }
+  window.addEventListener("resize", layout);
+  document.addEventListener("fullscreenchange", layout);
+  layout();
+
+  function showFrame(frame, rgba, width, height) {
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+    context.putImageData(new ImageData(pixels, width, height), 0, 0);
+    zek.shownFrame = frame;
+    if (frame < 1000 && zek.runs.length === 1) zek.frameTimes[frame] = performance.now(); // the first show's
+  }
+
+  // ---- the sound --------------------------------------------------------------------
+  let audio = null; // { context, send(bytes) } once started
+
+  // Browsers let a page start sound only from a key or a click.
+  function startSound() {
+    if (audio || !zek.ready) return;
+    const byteRate = Module._zek_audio_rate();
+    let audioContext;
+    try {
+      audioContext = new AudioContext({ sampleRate: byteRate });
+    } catch (error) {
+      audioContext = new AudioContext(); // the browser resamples no rate of ours
+    }
+    audioContext.resume();
+    const options = { target: Math.round(byteRate * 0.08), band: Math.round(byteRate * 0.03), byteRate };
+    // Until the worklet is there, the bytes are let go: the feed starts from fresh ones.
+    audio = { context: audioContext, send: () => {} };
+    soundButton.textContent = "Sound on";
+    soundButton.disabled = true;
+    if (audioContext.audioWorklet) {
+      audioContext.audioWorklet.addModule("audio_feed.js").then(() => {
+        const node = new AudioWorkletNode(audioContext, "zek-byte-feed",
+          { numberOfInputs: 0, outputChannelCount: [1], processorOptions: options });
+        node.port.onmessage = (event) => { zek.audio = event.data; };
+        node.connect(audioContext.destination);
+        audio.send = (bytes) => node.port.postMessage(bytes);
+      });
+    } else {
+      // Without AudioWorklet (a page not served from a secure origin): the same feed
+      // on the main thread.
+      const feed = new ByteFeed(options.target, options.band);
+      const processor = audioContext.createScriptProcessor(1024, 0, 1);
+      const step = byteRate / audioContext.sampleRate;
+      processor.onaudioprocess = (event) => {
+        feed.pull(event.outputBuffer.getChannelData(0), step);
+        zek.audio = feed.stats;
+      };
+      processor.connect(audioContext.destination);
+      audio.send = (bytes) => feed.push(bytes);
+    }
+  }
+
+  function play(bytes) {
+    if (audio && audio.context.state === "running") audio.send(bytes.slice());
+  }
+
+  // ---- input ------------------------------------------------------------------------
+  // The emulated key for a browser key: a name of the machine's key table, or none.
+  function keyName(event) {
+    if (event.ctrlKey || event.altKey || event.metaKey) return null;
+    switch (event.code) {
+      case "Space": return "space";
+      case "End": return "end";
+      case "Numpad1": return event.getModifierState("NumLock") ? "kp-end" : "end";
+      case "Escape": return "esc";
+      case "Enter": case "NumpadEnter": return "enter";
+      case "ArrowUp": return "up";
+      case "ArrowDown": return "down";
+      case "ArrowLeft": return "left";
+      case "ArrowRight": return "right";
+      case "Tab": return "tab";
+      case "Backspace": return "backspace";
+      default: break;
+    }
+    if (/^F([1-9]|10)$/.test(event.code)) return event.code.toLowerCase();
+    if (/^[a-zA-Z0-9]$/.test(event.key)) return event.key;
+    return null;
+  }
+
+  function sendText(text) {
+    Module.stringToUTF8(text, Module._zek_page_text(), 256);
+  }
+
+  window.addEventListener("keydown", (event) => {
+    const name = keyName(event);
+    if (!name || !zek.ready) return;
+    event.preventDefault();
+    startSound();
+    sendText(name);
+    Module._zek_press();
+  });
+
+  // Bit 0 left, 1 right, 2 middle: the same as the mouse driver's.
+  function mouse(event) {
+    if (zek.ready) Module._zek_mouse(event.buttons & 7);
+  }
+  canvas.addEventListener("mousedown", (event) => { event.preventDefault(); mouse(event); });
+  window.addEventListener("mouseup", mouse);
+  canvas.addEventListener("contextmenu", (event) => event.preventDefault());
+  window.addEventListener("pointerdown", startSound);
+
+  soundButton.addEventListener("click", startSound);
+  document.getElementById("fullscreen").addEventListener("click", () => screen.requestFullscreen());
+  againButton.addEventListener("click", () => playFrom(dataDirectory));
+
+  let restarting = false; // the page has asked for a show: the one that ends is not news
+
+  function playFrom(directory) {
+    dataDirectory = directory;
+    restarting = true;
+    againButton.hidden = true;
+    sendText(directory);
+    Module._zek_play();
+  }
+
+  // A folder of one's own: the files of the show's names in it, in a directory of
+  // their own in the module's file system. The show says what is missing.
+  let folders = 0;
+  folderInput.addEventListener("change", async () => {
+    const names = new Set(Module.UTF8ToString(Module._zek_data_file_names()).split(","));
+    const directory = "/folder" + ++folders;
+    Module.FS.mkdir(directory);
+    let found = 0;
+    for (const file of folderInput.files) {
+      const name = file.name.toUpperCase();
+      // The folder's own files, not those of folders inside it.
+      if (file.webkitRelativePath.split("/").length > 2 || !names.has(name)) continue;
+      Module.FS.writeFile(directory + "/" + name, new Uint8Array(await file.arrayBuffer()));
+      found += 1;
+    }
+    statusLine.textContent = `Playing from your folder: ${found} of the show's ${names.size} data files found.`;
+    playFrom(directory);
+  });
+
+  // ---- what the module calls ----------------------------------------------------------
+  window.Module = {
+    zek: {
+      async loadData(directory, names) {
+        Module.FS.mkdir(directory);
+        const loaded = await Promise.all(names.map(async (name) => {
+          const response = await fetch("data/" + name);
+          if (!response.ok) return 0;
+          Module.FS.writeFile(directory + "/" + name, new Uint8Array(await response.arrayBuffer()));
+          return 1;
+        }));
+        statusLine.textContent = "The show is running.";
+        return loaded.reduce((a, b) => a + b, 0);
+      },
+      showFrame,
+      play,
+      consoleLine(line) { console.log(line); },
+      notice(message) {
+        console.warn("zekdemo: " + message);
+        statusLine.textContent = message;
+      },
+      showStarted(directory) {
+        zek.runs.push({ directory, inputLog: [], traceLines: [], ended: null });
+        restarting = false;
+      },
+      trace(line) { zek.run.traceLines.push(line); },
+      inputDelivered(event) { zek.run.inputLog.push(event); },
+      held(frame) { zek.heldFrame = frame; },
+      showEnded(status, why) {
+        zek.run.ended = { status, why };
+        if (restarting) return;
+        statusLine.textContent = `The show has ended (exit status ${status})` + (why ? `: ${why}` : ".");
+        againButton.hidden = false;
+      },
+    },
+    onRuntimeInitialized() {
+      zek.ready = true;
+      // page URL?hold=N holds the machine after frame N from the start (for tests).
+      const hold = new URLSearchParams(location.search).get("hold");
+      if (hold !== null) Module._zek_hold(Number(hold));
+    },
+    print(text) { console.log(text); },
+    printErr(text) { console.warn(text); },
+  };
+})();
