@@ -53,7 +53,7 @@ pactl info >/dev/null 2>&1 || { echo "PulseAudio did not start:"; cat "$work/pul
 
 parec --device=zek.monitor --format=u8 --rate=11364 --channels=1 --raw >"$work/recording.raw" &
 record_pid=$!
-SDL_AUDIODRIVER=pulseaudio "$zekdemo" --data "$data" --wav "$work/show.wav" --trace "$work/trace.jsonl" \
+ZEK_SOUND_REPORT=1 SDL_AUDIODRIVER=pulseaudio "$zekdemo" --data "$data" --wav "$work/show.wav" --trace "$work/trace.jsonl" \
     >/dev/null 2>"$work/err" &
 show_pid=$!
 wait_for_window "mEga-LAmE ZeK deMo" || { echo "no window appeared:"; cat "$work/err"; exit 1; }
@@ -68,3 +68,5 @@ record_pid=
 
 echo "The recording of the card's sound against the run's own WAV:"
 build/bench/sound_match "$work/show.wav" "$work/recording.raw" "${LISTED:-20}"
+echo "What the ring did, by its own count:"
+grep 'live sound:' "$work/err" || echo "(no report: the run had no sound device)"

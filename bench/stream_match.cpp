@@ -13,10 +13,14 @@ constexpr std::uint8_t kIdle = 128;
 // The sound is followed through the recording by windows of this many bytes, one
 // every kStep bytes: where a window turns up further along or further back than the
 // one before it, the recording departed from the sound in between.
-constexpr std::size_t kWindow = 64;
-constexpr std::size_t kStep = 512;
+constexpr std::size_t kWindow = 32;
+constexpr std::size_t kStep = 256;
 // Windows in a row not found before the two are taken to have parted: about a second.
-constexpr std::size_t kMisses = 22;
+constexpr std::size_t kMisses = 44;
+// The live ring corrects at most one byte in this many, spread over the bytes: a
+// window that turns up no further away than that allows, from the last one found,
+// tells that many single bytes, not a run.
+constexpr std::size_t kMostCorrected = 64;
 
 // Whether a window says where it is: not a stretch of one level or a few (silence, a
 // held level), which turns up anywhere.
@@ -86,17 +90,19 @@ StreamMatch match_streams(std::span<const std::uint8_t> sound, std::span<const s
         }
         misses = 0;
         const std::ptrdiff_t moved = static_cast<std::ptrdiff_t>(*at) - expected;
+        const std::size_t since = p - followed;
         followed = p;
         if (moved == 0) continue;
         shift += moved;
         const std::size_t length = static_cast<std::size_t>(moved > 0 ? moved : -moved);
+        const bool single_bytes = length * kMostCorrected <= since;
         Departure::Kind kind;
-        if (moved == 1) {
+        if (moved > 0 && single_bytes) {
             kind = Departure::Kind::repeated;
-            ++m.repeated;
-        } else if (moved == -1) {
+            m.repeated += length;
+        } else if (moved < 0 && single_bytes) {
             kind = Departure::Kind::dropped;
-            ++m.dropped;
+            m.dropped += length;
         } else if (moved > 0) {
             kind = Departure::Kind::gap;
             m.gaps.push_back(length);
@@ -141,9 +147,14 @@ std::string describe(const StreamMatch& m, double rate, std::size_t listed) {
     runs("runs of sound lost", m.losses);
     for (std::size_t n = 0; n < std::min(listed, m.departures.size()); ++n) {
         const Departure& d = m.departures[n];
-        static constexpr const char* kNames[] = {"repeated byte", "dropped byte", "gap", "sound lost"};
-        std::snprintf(line, sizeof line, "  %8.3f s: %s, %.1f ms\n", static_cast<double>(d.at) / rate,
-                      kNames[static_cast<int>(d.kind)], ms(d.length));
+        static constexpr const char* kNames[] = {"repeated bytes", "dropped bytes", "gap", "sound lost"};
+        if (d.kind == Departure::Kind::repeated || d.kind == Departure::Kind::dropped) {
+            std::snprintf(line, sizeof line, "  %8.3f s: %s, %zu\n", static_cast<double>(d.at) / rate,
+                          kNames[static_cast<int>(d.kind)], d.length);
+        } else {
+            std::snprintf(line, sizeof line, "  %8.3f s: %s, %.1f ms\n", static_cast<double>(d.at) / rate,
+                          kNames[static_cast<int>(d.kind)], ms(d.length));
+        }
         text += line;
     }
     if (m.lost_track) {

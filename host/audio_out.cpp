@@ -28,13 +28,19 @@ void silence_alsa() {
 }  // namespace
 
 AudioRingSettings live_audio_settings() {
+    const auto ms = [](std::size_t milliseconds) { return platform::kAudioRateHz * milliseconds / 1000; };
     AudioRingSettings settings;
-    settings.target_fill = platform::kAudioRateHz * 80 / 1000;
-    settings.dead_band = platform::kAudioRateHz * 20 / 1000;
-    settings.stall = platform::kAudioRateHz * 300 / 1000;
-    settings.average_span = platform::kAudioRateHz / 2;
-    settings.settle = platform::kAudioRateHz * 2;
-    settings.correction_span = platform::kAudioRateHz;
+    // The ring must hold a whole call's bytes when the device asks, and a margin for
+    // the machine's frame or the device's call to come late; a device that asks more
+    // unevenly than that makes the margin grow.
+    settings.target_fill = kDeviceCallBytes + ms(45);
+    settings.growth = ms(25);
+    settings.largest_target = kDeviceCallBytes + ms(200);
+    settings.dead_band = ms(40);
+    settings.stall = ms(300);
+    settings.average_span = ms(4000);
+    settings.settle = ms(4000);
+    settings.correction_span = ms(1000);
     return settings;
 }
 
@@ -48,7 +54,7 @@ AudioOut::AudioOut(AudioRing& ring) {
     wanted.freq = static_cast<int>(platform::kAudioRateHz);
     wanted.format = AUDIO_U8;
     wanted.channels = 1;
-    wanted.samples = 256;  // 23 ms a call
+    wanted.samples = kDeviceCallBytes;
     wanted.callback = &AudioOut::callback;
     wanted.userdata = &ring;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);

@@ -9,7 +9,13 @@
 
 namespace host {
 
-// The ring's fill that the device is held at: about 80 ms.
+// What the device takes at each call: 1,024 bytes, 90 ms. A sound server gets as
+// much to hold as one call gives it, and with less (256 bytes, 23 ms) a PulseAudio
+// stream ran dry a dozen times a minute on an idle machine while its client's thread
+// waited to be scheduled.
+inline constexpr std::uint16_t kDeviceCallBytes = 1024;
+
+// The ring's fill that the device is held at: a call's bytes and 45 ms (135 ms).
 AudioRingSettings live_audio_settings();
 
 class AudioOut {

@@ -8,8 +8,11 @@ namespace host {
 
 AudioRing::AudioRing(AudioRingSettings settings)
     : settings_(settings),
-      buffer_(std::bit_ceil(std::max(settings.capacity, settings.target_fill * 2))),
-      mask_(buffer_.size() - 1) {}
+      buffer_(std::bit_ceil(std::max({settings.capacity, settings.target_fill * 2, settings.largest_target * 2}))),
+      mask_(buffer_.size() - 1),
+      target_(settings.target_fill) {
+    target_now_.store(target_, std::memory_order_relaxed);
+}
 
 void AudioRing::push(std::span<const std::uint8_t> bytes) {
     if (!reader_started_.load(std::memory_order_acquire)) {
@@ -35,8 +38,8 @@ AudioRingCounts AudioRing::counts() const {
     return {played_.load(std::memory_order_relaxed),    dropped_.load(std::memory_order_relaxed),
             repeated_.load(std::memory_order_relaxed),  underruns_.load(std::memory_order_relaxed),
             stalls_.load(std::memory_order_relaxed),    resettled_.load(std::memory_order_relaxed),
-            skipped_.load(std::memory_order_relaxed),
-            overflowed_.load(std::memory_order_relaxed)};
+            skipped_.load(std::memory_order_relaxed),   overflowed_.load(std::memory_order_relaxed),
+            target_now_.load(std::memory_order_relaxed)};
 }
 
 // The average fill follows what the reader finds at each call, weighted by the bytes
@@ -48,10 +51,12 @@ void AudioRing::correct(std::size_t fill, std::size_t length) {
     average_ += (static_cast<double>(fill) - average_) * weight;
     if (state_ == State::settling) {
         if (played_.load(std::memory_order_relaxed) < settled_at_) return;
-        if (std::abs(average_ - static_cast<double>(settings_.target_fill)) >
-            static_cast<double>(settings_.dead_band)) {
+        const bool first = first_settling_;
+        first_settling_ = false;
+        if (first && std::abs(average_ - static_cast<double>(target_)) > 2.0 * static_cast<double>(settings_.dead_band)) {
             // The device's first moments (a sound server starting a stream) left the
-            // fill far from the target: play starts again at it.
+            // fill far from the target, further than the dead band that play may start
+            // in and the drift since: play starts again at it, once.
             resettled_.fetch_add(1, std::memory_order_relaxed);
             state_ = State::priming;
             trim_to_target_ = true;
@@ -67,9 +72,11 @@ void AudioRing::correct(std::size_t fill, std::size_t length) {
         owed_ = 0;
         return;
     }
+    // At most one byte in `kMostCorrected` a call, as much as a clock 1.5% off needs.
+    const double most = std::max(1.0, static_cast<double>(length / kMostCorrected));
     owed_ += std::copysign(excess, stray) * static_cast<double>(length) /
              static_cast<double>(std::max<std::size_t>(settings_.correction_span, 1));
-    owed_ = std::clamp(owed_, -2.0, 2.0);
+    owed_ = std::clamp(owed_, -most, most);
 }
 
 void AudioRing::pull(std::span<std::uint8_t> out) {
@@ -82,11 +89,11 @@ void AudioRing::pull(std::span<std::uint8_t> out) {
     std::uint64_t read = read_.load(std::memory_order_relaxed);  // this side's own
     std::uint64_t written = written_.load(std::memory_order_acquire);
     std::size_t fill = static_cast<std::size_t>(written - read);
-    if (state_ == State::priming && fill < settings_.target_fill) {
+    if (state_ == State::priming && fill < target_) {
         std::fill(out.begin(), out.end(), last_);
         return;
     }
-    if (state_ != State::priming && fill > settings_.target_fill + settings_.stall) {
+    if (state_ != State::priming && fill > target_ + settings_.stall) {
         stalls_.fetch_add(1, std::memory_order_relaxed);
         state_ = State::priming;
         trim_to_target_ = true;
@@ -95,9 +102,12 @@ void AudioRing::pull(std::span<std::uint8_t> out) {
         // Play starts, or starts again, with about the target fill: what is more than
         // a dead band over it could not be played in step. After a stall, or a fill
         // that settled far off, exactly the target.
-        const std::size_t keep = settings_.target_fill + (trim_to_target_ ? 0 : settings_.dead_band);
-        const std::size_t excess = fill > keep ? fill - settings_.target_fill : 0;
+        // After running dry, nothing: the ring filled at the machine's pace while the
+        // device played on, and all of it is to be heard.
+        const std::size_t keep = target_ + (trim_to_target_ ? 0 : settings_.dead_band);
+        const std::size_t excess = !refilling_ && fill > keep ? fill - target_ : 0;
         trim_to_target_ = false;
+        refilling_ = false;
         read += excess;
         fill -= excess;
         skipped_.fetch_add(excess, std::memory_order_relaxed);
@@ -108,28 +118,46 @@ void AudioRing::pull(std::span<std::uint8_t> out) {
     }
     correct(fill, out.size());
 
+    // The corrections owed are spread evenly over the call: a dropped byte is never
+    // played, a repeated one is the last level played once more.
+    std::size_t corrections = static_cast<std::size_t>(std::abs(owed_));
+    if (owed_ > 0 && fill <= target_ / 2) corrections = 0;  // never drop from a thin ring
+    const bool dropping = owed_ > 0;
+    const std::size_t spacing = out.size() / (corrections + 1);
+    std::size_t next_correction = corrections > 0 ? spacing : out.size();
     std::size_t i = 0;
     std::uint64_t played = 0;
-    if (owed_ >= 1 && fill > settings_.target_fill / 2) {
-        ++read;  // this byte is never played
-        owed_ -= 1;
-        dropped_.fetch_add(1, std::memory_order_relaxed);
-    } else if (owed_ <= -1) {
-        out[i++] = last_;
-        owed_ += 1;
-        repeated_.fetch_add(1, std::memory_order_relaxed);
-    }
     for (; i < out.size(); ++i) {
         if (read == written) {
             written = written_.load(std::memory_order_acquire);
             if (read == written) {
-                // Dry: the last level until the ring holds the target fill again.
+                // Dry: the last level until the ring holds the target fill again, which
+                // grows, up to a limit: the device asks more unevenly than it held for.
                 std::fill(out.begin() + static_cast<std::ptrdiff_t>(i), out.end(), last_);
                 underruns_.fetch_add(1, std::memory_order_relaxed);
                 state_ = State::priming;
+                refilling_ = true;
+                first_settling_ = false;  // the start is over: what comes is to be heard
+                target_ = std::max(target_, std::min(target_ + settings_.growth, settings_.largest_target));
+                target_now_.store(target_, std::memory_order_relaxed);
                 owed_ = 0;
                 break;
             }
+        }
+        if (i == next_correction) {
+            --corrections;
+            next_correction = corrections > 0 ? i + spacing : out.size();
+            if (dropping) {
+                ++read;  // this byte is never played
+                owed_ -= 1;
+                dropped_.fetch_add(1, std::memory_order_relaxed);
+                --i;     // the slot takes the byte after it
+                continue;
+            }
+            out[i] = last_;
+            owed_ += 1;
+            repeated_.fetch_add(1, std::memory_order_relaxed);
+            continue;
         }
         out[i] = last_ = buffer_[read & mask_];
         ++read;

@@ -1,22 +1,24 @@
 // The live sound's way from the machine to the sound card: a ring of converter bytes
 // that the machine's thread fills as it produces them and the audio device's callback
-// empties. One thread writes, one reads; they share nothing but two atomic counters.
+// empties. One thread writes, one reads; they share nothing but atomic counters.
 //
 // The reader holds the ring at a steady fill. The ring takes bytes only once the
 // device has begun to play (before that they could not be heard in time); the reader
-// starts playing once the ring holds the target fill, and after two seconds of play
-// it takes the fill it has settled at as its reference, or, when that is more than a
-// dead band from the target (a sound server's stream can take a moment to run
-// evenly), starts again at the target. The machine is held to the wall
-// clock and the device plays at its own clock; the two drift apart slowly. When the
-// average fill strays from the reference by more than a dead band, the reader
-// repeats or drops a single byte now and then, at a rate in proportion to the stray,
-// and never discards what is queued for that.
+// starts playing once the ring holds the target fill, and after four seconds of play
+// it takes the fill it has settled at as its reference, or, the first time, when that
+// is more than two dead bands from the target (a sound server's stream can take a moment
+// to run evenly), starts again at the target. The machine is held to the wall clock
+// and the device plays at its own clock; the two drift apart slowly. When the average
+// fill strays from the reference by more than a dead band, the reader repeats or
+// drops a single byte now and then, at a rate in proportion to the stray, and never
+// discards what is queued for that.
 //
-// Two things are not drift. A ring that runs dry (the machine stalled) plays the last
-// level until it holds the target fill again. A device that stalled (its sound server
-// was busy) comes back to a ring far fuller than the target: what it can no longer
-// play in step with the picture is skipped, once, down to the target fill.
+// Two things are not drift. A ring that runs dry (the machine stalled, or the device
+// asked more unevenly than the target allowed for) plays the last level until it
+// holds the target fill again, skipping nothing; the target grows a little each time,
+// up to a limit. A device that stalled (its sound server was busy) comes back to a
+// ring far fuller than the target: what it can no longer play in step with the
+// picture is skipped, once, down to the target fill.
 #pragma once
 
 #include <atomic>
@@ -30,6 +32,10 @@ namespace host {
 struct AudioRingSettings {
     std::size_t capacity = 16'384;  // bytes; rounded up to a power of two
     std::size_t target_fill = 1'000;
+    // Each time the ring runs dry, the target grows by `growth`, up to
+    // `largest_target` (never, by default).
+    std::size_t growth = 0;
+    std::size_t largest_target = 0;
     // The average fill is taken over about this many bytes played.
     std::size_t average_span = 5'682;
     // Bytes played after the start before the fill counts as settled.
@@ -53,10 +59,14 @@ struct AudioRingCounts {
     std::uint64_t resettled = 0; // times play started again after settling far off
     std::uint64_t skipped = 0;   // bytes skipped after a stall, or made before play began
     std::uint64_t overflowed = 0;// bytes the writer could not put in a full ring
+    std::uint64_t target = 0;    // the target fill now, after growing
 };
 
 class AudioRing {
 public:
+    // The most the reader corrects: one byte in this many of a call.
+    static constexpr std::size_t kMostCorrected = 64;
+
     explicit AudioRing(AudioRingSettings settings = {});
     AudioRing(const AudioRing&) = delete;
     AudioRing& operator=(const AudioRing&) = delete;
@@ -91,6 +101,7 @@ private:
     std::atomic<std::uint64_t> read_{0};
     std::atomic<bool> paused_{false};
     std::atomic<bool> reader_started_{false};
+    std::atomic<std::size_t> target_now_{0};  // the reader's target_, for counts()
 
     // The reader's own state.
     State state_ = State::priming;
@@ -100,6 +111,9 @@ private:
     std::uint64_t settled_at_ = 0;
     double owed_ = 0;  // bytes of correction owed: positive to drop, negative to repeat
     bool trim_to_target_ = false;
+    bool refilling_ = false;  // priming after the ring ran dry
+    bool first_settling_ = true;
+    std::size_t target_;
 
     // Counts, written by one side, read by either.
     std::atomic<std::uint64_t> played_{0};

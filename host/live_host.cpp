@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -77,7 +78,16 @@ LiveHost::LiveHost(const Options& options, Recorder& recorder, ShowStopper& stop
     if (from_scene_) phase_ = Phase::before_skip;
 }
 
-LiveHost::~LiveHost() = default;
+LiveHost::~LiveHost() {
+    // For the live benchmarks: what the ring did to keep the sound in step.
+    if (std::getenv("ZEK_SOUND_REPORT") == nullptr || !audio_out_.open()) return;
+    const AudioRingCounts counts = ring_.counts();
+    std::cerr << "zekdemo: live sound: " << counts.played << " bytes played, " << counts.dropped << " dropped and "
+              << counts.repeated << " repeated to hold the fill, " << counts.underruns << " times dry, "
+              << counts.stalls << " stalls of the device, " << counts.resettled << " starts again, "
+              << counts.skipped << " bytes skipped, " << counts.overflowed << " lost to a full ring; target fill "
+              << counts.target << " bytes\n";
+}
 
 void LiveHost::update_title() {
     std::string title = kTitle;

@@ -35,6 +35,13 @@ TEST(StreamMatch, TellsEachFaultApart) {
              Fault{"a repeated byte", [&](auto& r) { r.insert(at(r, 3'000), r[2'999]); }, 1, 0, 0, 0, false},
              Fault{"two dropped bytes", [&](auto& r) { r.erase(at(r, 4'000)); r.erase(at(r, 9'000)); }, 0, 2, 0, 0,
                    false},
+             // The live ring's corrections at their densest, one in 64, for half a second.
+             Fault{"a byte in 64 dropped",
+                   [&](auto& r) { for (std::size_t i = 8'000; i > 2'000; i -= 64) r.erase(at(r, i)); }, 0, 94, 0, 0,
+                   false},
+             Fault{"a byte in 64 repeated",
+                   [&](auto& r) { for (std::size_t i = 8'000; i > 2'000; i -= 64) r.insert(at(r, i), r[i - 1]); }, 94,
+                   0, 0, 0, false},
              Fault{"a gap of 300 bytes",
                    [&](auto& r) { r.insert(at(r, 6'000), 300, r[5'999]); }, 0, 0, 1, 0, false},
              Fault{"800 bytes lost", [&](auto& r) { r.erase(at(r, 2'000), at(r, 2'800)); }, 0, 0, 0, 1, false},

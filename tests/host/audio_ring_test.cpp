@@ -18,7 +18,8 @@ using host::AudioRing;
 
 constexpr double kRate = 11'364;
 constexpr double kFrameRate = 70.086;
-constexpr std::size_t kCallback = 256;
+// The device takes what the live sound device takes at each call.
+constexpr std::size_t kCallback = host::kDeviceCallBytes;
 
 // The bytes the machine makes: no byte equals either neighbour or the one two back,
 // so that a repeated or a skipped byte can be told from the stream.
@@ -66,7 +67,7 @@ Walk walk(const std::vector<std::uint8_t>& played) {
 }
 
 // A simulated run: the machine pushes each frame's bytes at the frame's start on the
-// wall clock; the sound card takes 256 bytes a call on its own clock, `drift_ppm`
+// wall clock; the sound card takes a call's bytes at a time on its own clock, `drift_ppm`
 // faster, each call late by up to `jitter_ms`; the machine stops making sound for
 // `stall_s` seconds at `stall_at_s`.
 struct Run {
@@ -79,6 +80,8 @@ struct Run {
     // pace, never making up for it.
     double hiccup_at_s = -1;
     double hiccup_s = 0;
+    // The device makes its calls two at once, at the time of the second.
+    bool paired_calls = false;
 };
 
 struct Result {
@@ -120,7 +123,8 @@ Result simulate(AudioRing& ring, const Run& run) {
             ring.pull(buffer);
             result.played.insert(result.played.end(), buffer.begin(), buffer.end());
             ++call;
-            next_call = static_cast<double>(call * kCallback) / (kRate * (1 + run.drift_ppm * 1e-6)) + jitter();
+            const std::uint64_t slot = run.paired_calls ? (call | 1) : call;
+            next_call = static_cast<double>(slot * kCallback) / (kRate * (1 + run.drift_ppm * 1e-6)) + jitter();
             if (run.hiccup_at_s >= 0 && next_call >= run.hiccup_at_s) next_call += run.hiccup_s;
         }
     }
@@ -195,7 +199,9 @@ TEST_P(AudioRingDrift, IsAbsorbedBySingleBytes) {
     const double seconds = 300;
     const Result result = simulate(ring, {.seconds = seconds, .drift_ppm = ppm, .jitter_ms = 5});
     const Walk w = walk(result.played);
-    ASSERT_TRUE(w.faithful);
+    ASSERT_TRUE(w.faithful) << "skipped " << result.counts.skipped << ", resettled " << result.counts.resettled
+                            << ", stalls " << result.counts.stalls << ", dry " << result.counts.underruns
+                            << ", dropped " << result.counts.dropped << ", at byte " << w.next;
     EXPECT_EQ(result.counts.underruns, 0u);
     EXPECT_EQ(result.counts.stalls, 0u);
     EXPECT_EQ(w.drops, result.counts.dropped);
@@ -230,7 +236,8 @@ TEST(AudioRing, FillSettledFarFromTheTargetStartsAgainAtIt) {
     EXPECT_EQ(result.counts.underruns, 0u);
     EXPECT_EQ(result.counts.dropped, 0u);
     EXPECT_EQ(result.counts.repeated, 0u);
-    EXPECT_NEAR(static_cast<double>(result.counts.skipped), 0.15 * kRate, 200);
+    // The hiccup's bytes, give or take where in the dead band play began and a frame.
+    EXPECT_NEAR(static_cast<double>(result.counts.skipped), 0.15 * kRate, static_cast<double>(settings.dead_band) + 300);
     EXPECT_LT(result.highest_fill, settings.target_fill + settings.dead_band + 300);
 }
 
@@ -267,6 +274,32 @@ TEST(AudioRing, RunningDryHoldsTheLevelAndLosesNoByte) {
     // The gap: about the stall less what the ring held, plus the refill.
     EXPECT_GT(static_cast<double>(w.repeats), 0.2 * kRate);
     EXPECT_LT(static_cast<double>(w.repeats), 0.45 * kRate);
+}
+
+// A device that takes two calls' bytes at once, more than the target fill allows for,
+// runs the ring dry: each time, the target grows by a step, so that after a few times it
+// holds enough and plays on. A ring whose target cannot grow runs dry more often.
+TEST(AudioRing, UnevenDeviceMakesTheTargetGrowUntilItNoLongerRunsDry) {
+    // A dead band as wide as the device's unevenness: the fill is never corrected, so
+    // that only the growth is at work.
+    host::AudioRingSettings settings = host::live_audio_settings();
+    settings.dead_band = kCallback;
+    host::AudioRingSettings fixed = settings;
+    fixed.growth = 0;
+    AudioRing stuck(fixed);
+    const Result without_growth = simulate(stuck, {.seconds = 60, .jitter_ms = 5, .paired_calls = true});
+
+    AudioRing ring(settings);
+    const Result result = simulate(ring, {.seconds = 60, .jitter_ms = 5, .paired_calls = true});
+    const Walk w = walk(result.played);
+    ASSERT_TRUE(w.faithful) << "skipped " << result.counts.skipped << ", resettled " << result.counts.resettled
+                            << ", stalls " << result.counts.stalls << ", dry " << result.counts.underruns;
+    EXPECT_GE(result.counts.underruns, 1u);
+    EXPECT_LT(result.counts.underruns, without_growth.counts.underruns);
+    EXPECT_EQ(result.counts.target,
+              std::min(settings.target_fill + result.counts.underruns * settings.growth, settings.largest_target));
+    EXPECT_GE(result.counts.target, 2 * kCallback);
+    EXPECT_EQ(w.drops, 0u);
 }
 
 // A device that stops taking bytes for a second (its sound server was busy) comes back
