@@ -2,7 +2,8 @@
 # Plays the whole show live in a window under Xvfb, its sound into a PulseAudio null
 # sink at the converter's own format (unsigned 8-bit mono at 11,364 Hz), records the
 # sink with parec, and sets the recording against the WAV the same run wrote: prints
-# the gaps and the dropped and repeated bytes. Asserts nothing.
+# the gaps and the dropped and repeated bytes, then what the ring did by its own count
+# (ZEK_SOUND_REPORT). Asserts nothing.
 #
 #   bench/live_sound.sh [ZEKDEMO [DATA_DIR]]
 #

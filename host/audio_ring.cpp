@@ -59,7 +59,7 @@ void AudioRing::correct(std::size_t fill, std::size_t length) {
             // in and the drift since: play starts again at it, once.
             resettled_.fetch_add(1, std::memory_order_relaxed);
             state_ = State::priming;
-            trim_to_target_ = true;
+            trim_ = Trim::to_target;
             return;
         }
         reference_ = average_;
@@ -96,18 +96,21 @@ void AudioRing::pull(std::span<std::uint8_t> out) {
     if (state_ != State::priming && fill > target_ + settings_.stall) {
         stalls_.fetch_add(1, std::memory_order_relaxed);
         state_ = State::priming;
-        trim_to_target_ = true;
+        trim_ = Trim::to_target;
     }
     if (state_ == State::priming) {
-        // Play starts, or starts again, with about the target fill: what is more than
-        // a dead band over it could not be played in step. After a stall, or a fill
-        // that settled far off, exactly the target.
-        // After running dry, nothing: the ring filled at the machine's pace while the
-        // device played on, and all of it is to be heard.
-        const std::size_t keep = target_ + (trim_to_target_ ? 0 : settings_.dead_band);
-        const std::size_t excess = !refilling_ && fill > keep ? fill - target_ : 0;
-        trim_to_target_ = false;
-        refilling_ = false;
+        // Play starts, or starts again, with about the target fill: at the start,
+        // what is more than a dead band over it could not be played in step; after a
+        // stall, or a fill that settled far off, what is over it. After running dry,
+        // nothing: the ring filled at the machine's pace while the device played on,
+        // and all of it is to be heard.
+        std::size_t excess = 0;
+        switch (trim_) {
+        case Trim::within_dead_band: excess = fill > target_ + settings_.dead_band ? fill - target_ : 0; break;
+        case Trim::to_target: excess = fill > target_ ? fill - target_ : 0; break;
+        case Trim::nothing: break;
+        }
+        trim_ = Trim::within_dead_band;
         read += excess;
         fill -= excess;
         skipped_.fetch_add(excess, std::memory_order_relaxed);
@@ -125,39 +128,39 @@ void AudioRing::pull(std::span<std::uint8_t> out) {
     const bool dropping = owed_ > 0;
     const std::size_t spacing = out.size() / (corrections + 1);
     std::size_t next_correction = corrections > 0 ? spacing : out.size();
-    std::size_t i = 0;
     std::uint64_t played = 0;
-    for (; i < out.size(); ++i) {
-        if (read == written) {
-            written = written_.load(std::memory_order_acquire);
-            if (read == written) {
-                // Dry: the last level until the ring holds the target fill again, which
-                // grows, up to a limit: the device asks more unevenly than it held for.
-                std::fill(out.begin() + static_cast<std::ptrdiff_t>(i), out.end(), last_);
-                underruns_.fetch_add(1, std::memory_order_relaxed);
-                state_ = State::priming;
-                refilling_ = true;
-                first_settling_ = false;  // the start is over: what comes is to be heard
-                target_ = std::max(target_, std::min(target_ + settings_.growth, settings_.largest_target));
-                target_now_.store(target_, std::memory_order_relaxed);
-                owed_ = 0;
-                break;
-            }
-        }
+    const auto have_byte = [&] {
+        if (read == written) written = written_.load(std::memory_order_acquire);
+        return read != written;
+    };
+    for (std::size_t i = 0; i < out.size(); ++i) {
         if (i == next_correction) {
             --corrections;
             next_correction = corrections > 0 ? i + spacing : out.size();
-            if (dropping) {
-                ++read;  // this byte is never played
-                owed_ -= 1;
-                dropped_.fetch_add(1, std::memory_order_relaxed);
-                --i;     // the slot takes the byte after it
+            if (!dropping) {
+                out[i] = last_;
+                owed_ += 1;
+                repeated_.fetch_add(1, std::memory_order_relaxed);
                 continue;
             }
-            out[i] = last_;
-            owed_ += 1;
-            repeated_.fetch_add(1, std::memory_order_relaxed);
-            continue;
+            if (have_byte()) {
+                ++read;  // this byte is never played: the slot takes the next one
+                owed_ -= 1;
+                dropped_.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+        if (!have_byte()) {
+            // Dry: the last level until the ring holds the target fill again, which
+            // grows, up to a limit: the device asks more unevenly than it held for.
+            std::fill(out.begin() + static_cast<std::ptrdiff_t>(i), out.end(), last_);
+            underruns_.fetch_add(1, std::memory_order_relaxed);
+            state_ = State::priming;
+            trim_ = Trim::nothing;
+            first_settling_ = false;  // the start is over: what comes is to be heard
+            target_ = std::max(target_, std::min(target_ + settings_.growth, settings_.largest_target));
+            target_now_.store(target_, std::memory_order_relaxed);
+            owed_ = 0;
+            break;
         }
         out[i] = last_ = buffer_[read & mask_];
         ++read;

@@ -110,8 +110,10 @@ private:
     double reference_ = 0;
     std::uint64_t settled_at_ = 0;
     double owed_ = 0;  // bytes of correction owed: positive to drop, negative to repeat
-    bool trim_to_target_ = false;
-    bool refilling_ = false;  // priming after the ring ran dry
+    // What priming skips of a fill over the target: over a dead band at the start;
+    // all of it after a stall or a start far off; nothing after running dry.
+    enum class Trim { within_dead_band, to_target, nothing };
+    Trim trim_ = Trim::within_dead_band;
     bool first_settling_ = true;
     std::size_t target_;
 

@@ -132,6 +132,13 @@ Result simulate(AudioRing& ring, const Run& run) {
     return result;
 }
 
+// The ring's counts, for a failure's message: what it did where the stream departs.
+std::string what_the_ring_did(const host::AudioRingCounts& c) {
+    return "skipped " + std::to_string(c.skipped) + ", starts again " + std::to_string(c.resettled) + ", stalls " +
+           std::to_string(c.stalls) + ", dry " + std::to_string(c.underruns) + ", dropped " +
+           std::to_string(c.dropped) + ", repeated " + std::to_string(c.repeated);
+}
+
 // The device has begun to play: it has asked for its first bytes.
 void start_device(AudioRing& ring) {
     std::vector<std::uint8_t> first(1);
@@ -199,9 +206,7 @@ TEST_P(AudioRingDrift, IsAbsorbedBySingleBytes) {
     const double seconds = 300;
     const Result result = simulate(ring, {.seconds = seconds, .drift_ppm = ppm, .jitter_ms = 5});
     const Walk w = walk(result.played);
-    ASSERT_TRUE(w.faithful) << "skipped " << result.counts.skipped << ", resettled " << result.counts.resettled
-                            << ", stalls " << result.counts.stalls << ", dry " << result.counts.underruns
-                            << ", dropped " << result.counts.dropped << ", at byte " << w.next;
+    ASSERT_TRUE(w.faithful) << what_the_ring_did(result.counts) << ", at byte " << w.next;
     EXPECT_EQ(result.counts.underruns, 0u);
     EXPECT_EQ(result.counts.stalls, 0u);
     EXPECT_EQ(w.drops, result.counts.dropped);
@@ -267,7 +272,7 @@ TEST(AudioRing, RunningDryHoldsTheLevelAndLosesNoByte) {
     AudioRing ring(host::live_audio_settings());
     const Result result = simulate(ring, {.seconds = 20, .stall_at_s = 5, .stall_s = 0.3});
     const Walk w = walk(result.played);
-    ASSERT_TRUE(w.faithful);
+    ASSERT_TRUE(w.faithful) << what_the_ring_did(result.counts);
     EXPECT_EQ(result.counts.underruns, 1u);
     EXPECT_EQ(w.drops, 0u);
     EXPECT_EQ(result.counts.repeated, 0u);
@@ -292,8 +297,7 @@ TEST(AudioRing, UnevenDeviceMakesTheTargetGrowUntilItNoLongerRunsDry) {
     AudioRing ring(settings);
     const Result result = simulate(ring, {.seconds = 60, .jitter_ms = 5, .paired_calls = true});
     const Walk w = walk(result.played);
-    ASSERT_TRUE(w.faithful) << "skipped " << result.counts.skipped << ", resettled " << result.counts.resettled
-                            << ", stalls " << result.counts.stalls << ", dry " << result.counts.underruns;
+    ASSERT_TRUE(w.faithful) << what_the_ring_did(result.counts);
     EXPECT_GE(result.counts.underruns, 1u);
     EXPECT_LT(result.counts.underruns, without_growth.counts.underruns);
     EXPECT_EQ(result.counts.target,

@@ -4,7 +4,7 @@
 
 #include "platform/machine.hpp"
 #include "platform/pc.hpp"
-#include "tests/support/test_host.hpp"
+#include "tests/support/timer_fixture.hpp"
 
 namespace {
 
@@ -49,36 +49,9 @@ TEST(VectorTable, EachRoutineHasOneAddressAndIsFoundThere) {
     EXPECT_EQ(table.routine_at(Far{0x1234, 0x5678}), nullptr);
 }
 
-int handler_calls = 0;
-bool handler_acknowledges = true;
-
-void counting_handler() {
-    ++handler_calls;
-    if (handler_acknowledges) io::out(0x20, 0x20);
-}
-
-class InterruptTest : public ::testing::Test {
-protected:
-    TestHost host;
-    Machine machine{Profile{}, &host};
-    MachineScope scope{machine};
-
-    void SetUp() override {
-        handler_calls = 0;
-        handler_acknowledges = true;
-    }
-    void program_divisor(std::uint16_t divisor) {
-        io::out(0x43, 0x36);
-        io::out(0x40, static_cast<std::uint8_t>(divisor & 0xFF));
-        io::out(0x40, static_cast<std::uint8_t>(divisor >> 8));
-    }
-    Far install_counter() {
-        const Far handler = program::code_address(counting_handler, "counting_handler");
-        vectors::set(8, handler);
-        return handler;
-    }
-    void run_for(Time duration) { machine.advance_to(machine.now() + duration); }
-};
+using InterruptTest = testing_support::TimerInterruptTest;
+using testing_support::handler_acknowledges;
+using testing_support::handler_calls;
 
 TEST_F(InterruptTest, ReplacedVectorTakesTheTicksAndTheSavedOneGetsThemBack) {
     const Far system_handler = vectors::get(8);

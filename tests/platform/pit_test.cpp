@@ -6,7 +6,7 @@
 
 #include "platform/machine.hpp"
 #include "platform/pc.hpp"
-#include "tests/support/test_host.hpp"
+#include "tests/support/timer_fixture.hpp"
 
 namespace {
 
@@ -62,36 +62,9 @@ TEST(IntervalTimer, LowByteAloneChangesNothingUntilTheHighByteComes) {
     EXPECT_EQ(timer.divisor(), 105);
 }
 
-int handler_calls = 0;
-bool handler_acknowledges = true;
-
-void counting_handler() {
-    ++handler_calls;
-    if (handler_acknowledges) io::out(0x20, 0x20);
-}
-
-class TimerTest : public ::testing::Test {
-protected:
-    TestHost host;
-    Machine machine{Profile{}, &host};
-    MachineScope scope{machine};
-
-    void SetUp() override {
-        handler_calls = 0;
-        handler_acknowledges = true;
-    }
-    void program_divisor(std::uint16_t divisor) {
-        io::out(0x43, 0x36);
-        io::out(0x40, static_cast<std::uint8_t>(divisor & 0xFF));
-        io::out(0x40, static_cast<std::uint8_t>(divisor >> 8));
-    }
-    Far install_counter() {
-        const Far handler = program::code_address(counting_handler, "counting_handler");
-        vectors::set(8, handler);
-        return handler;
-    }
-    void run_for(Time duration) { machine.advance_to(machine.now() + duration); }
-};
+using TimerTest = testing_support::TimerInterruptTest;
+using testing_support::handler_acknowledges;
+using testing_support::handler_calls;
 
 TEST_F(TimerTest, PowerOnRateDrivesTheSystemTickCounter) {
     run_for(kUnitsPerSecond);
