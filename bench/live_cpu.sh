@@ -2,7 +2,10 @@
 # What the live window costs the processor, under Xvfb at 1280x960: at the still setup
 # screen, during the show in the 960x720 window that the program opens by default
 # (each 30 s and the whole show), and fullscreen. Prints figures, for zekdemo and for
-# the X server; asserts nothing.
+# the X server; asserts nothing. First it measures the floor under them, an SDL window
+# that only wakes at the show's frame rate and looks at its events (bench/idle_window):
+# this machine's speed changes from hour to hour, and the figures of one run are best
+# read against each other.
 #
 #   bench/live_cpu.sh [ZEKDEMO [DATA_DIR]]
 #
@@ -24,6 +27,17 @@ xvfb_start 1280x960
 export SDL_AUDIODRIVER=dummy
 title="mEga-LAmE ZeK deMo"
 
+idle=build/bench/idle_window
+if [ -x "$idle" ]; then
+    "$idle" 2>"$work/err" &
+    idle_pid=$!
+    wait_for_window "idle window" || { echo "no idle window appeared:"; cat "$work/err"; exit 1; }
+    sleep 2
+    printf '%-10s nothing but 70 wakes a second, 30 s: %5s %% of a core\n' "floor" "$(cpu_percent "$idle_pid" 30)"
+    kill "$idle_pid"
+    wait "$idle_pid" 2>/dev/null || true
+fi
+
 # measure_run LABEL WINDOWS [OPTION...]: starts the window, measures the setup screen,
 # presses c, and measures the show in up to WINDOWS spans of 30 s (0: to its end).
 measure_run() {
@@ -36,27 +50,33 @@ measure_run() {
     printf '%-10s setup screen, 30 s:         %5s %% of a core\n' "$label" "$(cpu_percent "$pid" 30)"
     xdotool key c
     sleep 1
-    local hz n=0 ticks=0 x_ticks=0
-    hz=$(getconf CLK_TCK)
-    while [ "$windows" -eq 0 ] || [ "$n" -lt "$windows" ]; do
-        local before x_before after x_after
-        before=$(cpu_ticks "$pid")
-        x_before=$(cpu_ticks "$XVFB_PID")
-        sleep 30
-        after=$(cpu_ticks "$pid")
-        x_after=$(cpu_ticks "$XVFB_PID")
-        kill -0 "$pid" 2>/dev/null && [ "$after" -gt 0 ] || break  # ended within the span
-        printf '%-10s show, seconds %3d to %3d:   %5s %% of a core\n' "$label" $((n * 30)) $((n * 30 + 30)) \
-            "$(awk -v t="$((after - before))" -v hz="$hz" 'BEGIN { printf "%.1f", 100 * t / hz / 30 }')"
-        n=$((n + 1))
-        ticks=$((ticks + after - before))
-        x_ticks=$((x_ticks + x_after - x_before))
+    # Read about every second, so that the span in which the show ends counts up to
+    # its last second.
+    local start x_start t_start last x_last t_last span=0 span_start t_span now x_now t_now
+    start=$(cpu_ns "$pid")
+    x_start=$(cpu_ns "$XVFB_PID")
+    t_start=$(date +%s%N)
+    last=$start x_last=$x_start t_last=$t_start span_start=$start t_span=$t_start
+    while [ "$windows" -eq 0 ] || [ "$span" -lt "$windows" ]; do
+        sleep 1
+        now=$(cpu_ns "$pid")
+        x_now=$(cpu_ns "$XVFB_PID")
+        t_now=$(date +%s%N)
+        kill -0 "$pid" 2>/dev/null && [ "$now" -gt 0 ] || break  # the show has ended
+        last=$now x_last=$x_now t_last=$t_now
+        if [ $((t_now - t_span)) -ge 30000000000 ]; then
+            printf '%-10s show, seconds %3d to %3d:   %5s %% of a core\n' "$label" $(((t_span - t_start) / 1000000000)) \
+                $(((t_now - t_start) / 1000000000)) \
+                "$(awk -v t="$((now - span_start))" -v w="$((t_now - t_span))" 'BEGIN { printf "%.1f", 100 * t / w }')"
+            span_start=$now t_span=$t_now
+            span=$((span + 1))
+        fi
     done
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    [ "$n" -gt 0 ] || return 0
-    awk -v t="$ticks" -v x="$x_ticks" -v s="$((n * 30))" -v hz="$hz" -v l="$label" \
-        'BEGIN { printf "%-10s show, average over %3d s: %5.1f %% of a core (the X server: %.1f %%)\n", l, s, 100 * t / hz / s, 100 * x / hz / s }'
+    [ "$t_last" -gt "$t_start" ] || return 0
+    awk -v t="$((last - start))" -v x="$((x_last - x_start))" -v w="$((t_last - t_start))" -v l="$label" \
+        'BEGIN { printf "%-10s show, average over %3d s: %5.1f %% of a core (the X server: %.1f %%)\n", l, w / 1e9, 100 * t / w, 100 * x / w }'
 }
 
 measure_run window 0

@@ -17,16 +17,17 @@ double microseconds_each(int rounds, const std::function<void(int)>& work) {
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / rounds;
 }
 
-void measure(const char* name, platform::Vga& vga) {
+// `change(vga, i)` changes a byte of the memory that the screen shows.
+void measure(const char* name, platform::Vga& vga, const std::function<void(platform::Vga&, int)>& change) {
     constexpr int kRounds = 300;
     platform::FrameImage image;
     host::PictureWatch watch;
     std::printf("%s\n", name);
     std::printf("  unchanged picture, told      %8.1f us\n",
-                microseconds_each(kRounds, [&](int) { watch.changed(vga, 0, 0); }));
+                microseconds_each(kRounds, [&](int) { watch.look(vga, 0, 0); }));
     std::printf("  changed picture, told        %8.1f us\n", microseconds_each(kRounds, [&](int i) {
-                    vga.plane(0)[static_cast<std::size_t>(i)] ^= 1;
-                    watch.changed(vga, 0, 0);
+                    change(vga, i);
+                    watch.look(vga, 0, 0);
                 }));
     std::printf("  composed                     %8.1f us\n",
                 microseconds_each(kRounds, [&](int i) { vga.compose(image, 0, static_cast<std::uint64_t>(i)); }));
@@ -50,7 +51,7 @@ int main() {
     text.load_registers(platform::vga_mode_03_registers());
     text.load_dac(platform::vga_ega_dac());
     text.fill_text('A', 0x07);
-    measure("text screen", text);
+    measure("text screen", text, [](platform::Vga& vga, int i) { vga.text(static_cast<std::uint16_t>(i)) ^= 1; });
 
     platform::Vga graphics;
     graphics.load_registers(platform::vga_mode_13_registers());
@@ -58,6 +59,7 @@ int main() {
     for (int p = 0; p < 4; ++p) {
         for (std::size_t i = 0; i < platform::Vga::kPlaneSize; ++i) graphics.plane(p)[i] = static_cast<std::uint8_t>(i * 7 + static_cast<std::size_t>(p));
     }
-    measure("320x200, 256 colours", graphics);
+    measure("320x200, 256 colours", graphics,
+            [](platform::Vga& vga, int i) { vga.plane(0)[static_cast<std::size_t>(i)] ^= 1; });
     return 0;
 }

@@ -75,11 +75,25 @@ StreamMatch match_streams(std::span<const std::uint8_t> sound, std::span<const s
     m.offset = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(start) + std::max<std::ptrdiff_t>(shift, -static_cast<std::ptrdiff_t>(start)));
     std::size_t followed = p;  // the last window found
     std::size_t misses = 0;
+    bool passed_over = false;
     for (p += kStep; p + kWindow <= end; p += kStep) {
         if (!telling(window(p))) continue;
         const std::ptrdiff_t expected = static_cast<std::ptrdiff_t>(p) + shift;
-        const auto at = expected < 0 ? std::nullopt
-                                     : find_near(recording, window(p), static_cast<std::size_t>(expected), longest);
+        const std::size_t since = p - followed;
+        std::optional<std::size_t> at;
+        if (expected >= 0) {
+            at = find_near(recording, window(p), static_cast<std::size_t>(expected), since / kMostCorrected + 1);
+        }
+        // A window that is not within the ring's corrections of where it was expected
+        // may have one inside it; where the sound loops, its bytes also lie whole a
+        // loop away, and taking those would count a loop as a gap or a loss. So it
+        // is passed over, and only when the next is not near either are the two
+        // taken to have parted, and the window looked for further away.
+        if (!at && !passed_over) {
+            passed_over = true;
+            continue;
+        }
+        if (!at && expected >= 0) at = find_near(recording, window(p), static_cast<std::size_t>(expected), longest);
         if (!at) {
             if (++misses >= kMisses) {
                 m.lost_track = true;
@@ -89,8 +103,8 @@ StreamMatch match_streams(std::span<const std::uint8_t> sound, std::span<const s
             continue;
         }
         misses = 0;
+        passed_over = false;
         const std::ptrdiff_t moved = static_cast<std::ptrdiff_t>(*at) - expected;
-        const std::size_t since = p - followed;
         followed = p;
         if (moved == 0) continue;
         shift += moved;

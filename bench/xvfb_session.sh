@@ -23,19 +23,23 @@ xvfb_stop() {
     XVFB_PID=
 }
 
-# cpu_ticks PID: user and system time of a process so far, in clock ticks.
-cpu_ticks() {
-    awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0
+# cpu_ns PID: the processor time that the threads of a process have had so far, in
+# nanoseconds, as the scheduler counts it. (The user and system times in
+# /proc/PID/stat are sampled at the clock tick, and a process that wakes 70 times a
+# second, as the window does, is charged by where its wakes fall against the ticks:
+# on this two-core VM, half as much again as the scheduler counts.)
+cpu_ns() {
+    { cat /proc/"$1"/task/*/schedstat 2>/dev/null || true; } | awk '{ ns += $1 } END { printf "%.0f\n", ns }'
 }
 
 # cpu_percent PID SECONDS: the share of one core that the process uses over the next
 # SECONDS, as a percentage with one decimal.
 cpu_percent() {
     local pid=$1 seconds=$2 before after
-    before=$(cpu_ticks "$pid")
+    before=$(cpu_ns "$pid")
     sleep "$seconds"
-    after=$(cpu_ticks "$pid")
-    awk -v t="$((after - before))" -v s="$seconds" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f", 100 * t / hz / s }'
+    after=$(cpu_ns "$pid")
+    awk -v t="$((after - before))" -v s="$seconds" 'BEGIN { printf "%.1f", 100 * t / 1e9 / s }'
 }
 
 # wait_for_window NAME: until a window of that name is mapped (at most 20 s).

@@ -200,7 +200,17 @@ void LiveHost::frame_start(std::uint64_t frame, platform::Machine& machine) {
 
     bool picture_new = false;
     if (showing()) {
-        picture_new = watch_.changed(machine.vga(), machine.vga().start_address(), frame);
+        switch (watch_.look(machine.vga(), machine.vga().start_address(), frame)) {
+        case PictureWatch::Change::none: break;
+        case PictureWatch::Change::blinks:
+            if (const PictureWatch::Kept kept = watch_.kept(); kept.picture != nullptr) {
+                show(frame, *kept.picture, kept.rows);
+                break;
+            }
+            picture_new = true;
+            break;
+        case PictureWatch::Change::picture: picture_new = true; break;
+        }
     } else {
         watch_.forget();
     }
@@ -217,7 +227,13 @@ bool LiveHost::wants_frame(std::uint64_t) {
 
 void LiveHost::frame(std::uint64_t frame, const platform::FrameImage& image) {
     recorder_.frame(frame, image);
-    if (showing() && window_.show(image)) shown_frame_ = frame;
+    if (!showing()) return;
+    watch_.keep(image);
+    show(frame, image);
+}
+
+void LiveHost::show(std::uint64_t frame, const platform::FrameImage& image, const std::vector<std::uint8_t>* may_differ) {
+    if (window_.show(image, may_differ)) shown_frame_ = frame;
 }
 
 void LiveHost::audio(std::span<const std::uint8_t> samples) {

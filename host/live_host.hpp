@@ -59,6 +59,8 @@ private:
     void handle(const SDL_Event& event, platform::Machine& machine);
     void toggle_pause();
     void take_screenshot();
+    void show(std::uint64_t frame, const platform::FrameImage& image,
+              const std::vector<std::uint8_t>* may_differ = nullptr);
     void update_title();
     bool showing() const { return phase_ != Phase::skipping && !stopper_.requested(); }
 

@@ -1,30 +1,65 @@
 // Tells, before a frame is composed, whether its picture can differ from the last
-// one composed. The VGA composes a frame from its registers, video and text memory,
-// DAC, the start address latched at the retrace and, for the blink of the cursor and
-// of blinking characters, the frame number; the blinks change state only every eight
-// frames. When none of these has changed, neither has the picture, and the window
-// has nothing new to compose or show.
+// one composed, and keeps the pictures of a text screen's blinks.
+//
+// The VGA composes a frame from its registers, video memory, DAC, the start address
+// latched at the retrace and, in a text mode, the frame number for the blink of the
+// cursor and of blinking characters. A text mode shows only text memory, a graphics
+// mode only the planes. When none of what the mode shows has changed, neither has the
+// picture, and the window has nothing new to compose or show.
+//
+// The blinks change state every eight frames: the cursor is on for eight and off for
+// eight, blinking characters shown for sixteen and hidden for sixteen, so a text
+// screen goes through four blink states. While only the blinks change, the picture of
+// a state composed before is shown again, not composed anew, and only the rows in
+// which it differs from the state before are looked at again.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "platform/frame_image.hpp"
 #include "platform/vga.hpp"
 
 namespace host {
 
+// Marks in `rows` (a byte a row, non-zero where they differ) the rows in which two
+// pictures of the same size differ; when `candidates` (a byte a row) is given, only
+// the rows it marks are compared, the caller knowing that the others are the same.
+// Tells whether any differ.
+bool differing_rows(const platform::FrameImage& a, const platform::FrameImage& b, std::vector<std::uint8_t>& rows,
+                    const std::vector<std::uint8_t>* candidates = nullptr);
+
 class PictureWatch {
 public:
-    // Frames over which the blinks keep one state.
+    // Frames over which the blinks keep one state, and the states they go through.
     static constexpr std::uint64_t kBlinkFrames = 8;
+    static constexpr std::size_t kBlinkStates = 4;
 
-    // Whether frame `frame` of this VGA, latched at `start_address`, can look other
-    // than the frame last passed here; remembers it either way. The first call says
-    // yes.
-    bool changed(const platform::Vga& vga, std::uint16_t start_address, std::uint64_t frame);
-    // The next call says yes (the picture was lost, or must be shown again).
+    enum class Change {
+        none,     // the picture is the last one
+        blinks,   // only the blink state changed
+        picture,  // anything else changed (always so at the first look)
+    };
+
+    // How frame `frame` of this VGA, latched at `start_address`, can differ from the
+    // frame last looked at; remembers it either way.
+    Change look(const platform::Vga& vga, std::uint16_t start_address, std::uint64_t frame);
+    // The next look says `picture` (the picture was lost, or must be shown again).
     void forget() { valid_ = false; }
+
+    // Keeps `image`, composed of the frame last looked at, for that frame's blink
+    // state; does nothing outside a text mode.
+    void keep(const platform::FrameImage& image);
+    // The picture kept for the blink state of the frame last looked at, if one was
+    // kept since anything but the blinks last changed (else `picture` is null), and
+    // the rows in which it can differ from the picture of the state before (null
+    // when that is not known).
+    struct Kept {
+        const platform::FrameImage* picture = nullptr;
+        const std::vector<std::uint8_t>* rows = nullptr;
+    };
+    Kept kept() const;
 
 private:
     struct Registers {
@@ -34,15 +69,21 @@ private:
         std::array<std::uint8_t, 32> attribute{};
         std::array<std::uint8_t, 256 * 3> dac{};
         std::uint16_t start_address = 0;
-        std::uint64_t blink_phase = 0;
         friend bool operator==(const Registers&, const Registers&) = default;
     };
 
-    static Registers registers_of(const platform::Vga& vga, std::uint16_t start_address, std::uint64_t frame);
+    static Registers registers_of(const platform::Vga& vga, std::uint16_t start_address);
 
     bool valid_ = false;
+    bool text_ = false;
+    std::uint64_t blink_phase_ = 0;
     Registers registers_;
     std::vector<std::uint8_t> memory_;  // the four planes, then text memory
+    std::array<platform::FrameImage, kBlinkStates> blink_pictures_;
+    std::array<bool, kBlinkStates> blink_kept_{};
+    // For each state, the rows in which its picture differs from the state before.
+    std::array<std::vector<std::uint8_t>, kBlinkStates> blink_rows_;
+    std::array<bool, kBlinkStates> blink_rows_known_{};
 };
 
 }  // namespace host

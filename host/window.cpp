@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/bare_x11.hpp"
+#include "host/picture_watch.hpp"
 
 namespace host {
 
@@ -230,26 +231,21 @@ Window::~Window() {
     SDL_DestroyWindow(window_);
 }
 
-bool Window::show(const platform::FrameImage& image) {
+bool Window::show(const platform::FrameImage& image, const std::vector<std::uint8_t>* may_differ) {
     if (image.width != picture_.width || image.height != picture_.height) {
         picture_ = image;
         painter_->paint(picture_, scaling_, nullptr);
         return true;
     }
     // The rows that differ are taken, and only they are drawn again.
+    if (!differing_rows(image, picture_, changed_rows_, may_differ)) return false;
     const std::size_t row_bytes = static_cast<std::size_t>(image.width) * 3;
-    changed_rows_.assign(static_cast<std::size_t>(image.height), 0);
-    bool changed = false;
     for (std::size_t y = 0; y < changed_rows_.size(); ++y) {
-        const std::uint8_t* now = image.rgb.data() + y * row_bytes;
-        std::uint8_t* kept = picture_.rgb.data() + y * row_bytes;
-        if (std::memcmp(now, kept, row_bytes) == 0) continue;
-        std::memcpy(kept, now, row_bytes);
-        changed_rows_[y] = 1;
-        changed = true;
+        if (changed_rows_[y] == 0) continue;
+        std::memcpy(picture_.rgb.data() + y * row_bytes, image.rgb.data() + y * row_bytes, row_bytes);
     }
-    if (changed) painter_->paint(picture_, scaling_, &changed_rows_);
-    return changed;
+    painter_->paint(picture_, scaling_, &changed_rows_);
+    return true;
 }
 
 void Window::lost() {

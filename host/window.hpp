@@ -38,8 +38,9 @@ public:
     Window& operator=(const Window&) = delete;
 
     // A picture: drawn and shown when it differs from the one on screen. Tells
-    // whether it did.
-    bool show(const platform::FrameImage& image);
+    // whether it did. `may_differ`, when given, marks (a byte a row) the only rows in
+    // which the caller knows it can differ.
+    bool show(const platform::FrameImage& image, const std::vector<std::uint8_t>* may_differ = nullptr);
     // The last picture again.
     void redraw();
     // The graphics card has lost what it held: it is made again at the next redraw.

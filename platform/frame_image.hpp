@@ -17,6 +17,11 @@ struct FrameImage {
         height = new_height;
         rgb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
     }
+    // For a writer of every pixel: the size as resize() sets it, but the pixels of an
+    // image already that size are left as they are, not cleared first.
+    void reshape(int new_width, int new_height) {
+        if (new_width != width || new_height != height) resize(new_width, new_height);
+    }
     std::uint8_t* pixel(int x, int y) {
         return rgb.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                              static_cast<std::size_t>(x)) * 3;

@@ -125,6 +125,7 @@ public:
     // Colour text memory at segment 0xB800: 32 KB, character and attribute bytes.
     std::uint8_t& text(std::uint16_t offset) { return text_[offset % kTextSize]; }
     std::uint8_t text(std::uint16_t offset) const { return text_[offset % kTextSize]; }
+    std::span<const std::uint8_t, kTextSize> text_memory() const { return text_; }
 
     // What the BIOS does when it sets a mode: load the register files, and the DAC.
     void load_registers(const VgaModeRegisters& registers);

@@ -113,7 +113,7 @@ std::array<std::array<std::uint8_t, 4>, 256> Vga::dac_colours() const {
 void Vga::compose_text(FrameImage& out, const ScanGeometry& g, std::uint64_t frame) const {
     const unsigned char_width = g.dots_per_character;
     const unsigned width = g.character_clocks * char_width;
-    out.resize(static_cast<int>(width), static_cast<int>(g.scan_lines));
+    out.reshape(static_cast<int>(width), static_cast<int>(g.scan_lines));
 
     const ColourTable dac = dac_colours();
     std::array<Colour, 16> colours{};
@@ -178,7 +178,7 @@ void Vga::compose_graphics(FrameImage& out, const ScanGeometry& g, const std::ar
                            DacIndices dac_indices) const {
     const unsigned width = g.character_clocks * Dots;
     const unsigned height = g.scan_lines / g.lines_per_row;
-    out.resize(static_cast<int>(width), static_cast<int>(height));
+    out.reshape(static_cast<int>(width), static_cast<int>(height));
     std::array<std::uint8_t, Dots> indices{};
     for (unsigned y = 0; y < height; ++y) {
         const std::uint16_t row = row_address(g, y * g.lines_per_row);

@@ -20,6 +20,19 @@ std::vector<std::uint8_t> sound() {
     return bytes;
 }
 
+// Twelve loops of a thousand bytes of noise, as the show's samples loop.
+std::vector<std::uint8_t> looping_noise() {
+    std::vector<std::uint8_t> loop;
+    std::uint32_t noise = 5;
+    for (int i = 0; i < 1'000; ++i) {
+        noise = noise * 1'103'515'245u + 12'345u;
+        loop.push_back(static_cast<std::uint8_t>(noise >> 24));
+    }
+    std::vector<std::uint8_t> looping;
+    for (int n = 0; n < 12; ++n) looping.insert(looping.end(), loop.begin(), loop.end());
+    return looping;
+}
+
 struct Fault {
     const char* what;
     std::function<void(std::vector<std::uint8_t>&)> make;
@@ -86,20 +99,34 @@ TEST(StreamMatch, GapsAndLossesKeepTheirLengths) {
 // A sound that loops, as the show's samples do: a gap is told by its own length, not
 // by that less a loop.
 TEST(StreamMatch, LoopingSoundKeepsItsPlace) {
-    std::vector<std::uint8_t> loop;
-    std::uint32_t noise = 5;
-    for (int i = 0; i < 1'000; ++i) {
-        noise = noise * 1'103'515'245u + 12'345u;
-        loop.push_back(static_cast<std::uint8_t>(noise >> 24));
-    }
-    std::vector<std::uint8_t> looping;
-    for (int n = 0; n < 12; ++n) looping.insert(looping.end(), loop.begin(), loop.end());
+    const std::vector<std::uint8_t> looping = looping_noise();
     std::vector<std::uint8_t> played = looping;
     played.insert(played.begin() + 5'300, 700, 128);  // a gap of silence longer than half the loop
     const bench::StreamMatch m = bench::match_streams(looping, played);
     EXPECT_EQ(m.gaps, std::vector<std::size_t>{700});
     EXPECT_TRUE(m.losses.empty());
     EXPECT_EQ(m.repeated + m.dropped, 0u);
+}
+
+// A corrected byte inside a window of looping sound: the window's bytes lie whole a
+// loop away, but it is the single byte that is told, not a loop's length.
+TEST(StreamMatch, ACorrectionInsideAWindowOfLoopingSound) {
+    const std::vector<std::uint8_t> looping = looping_noise();
+    for (const bool dropped : {true, false}) {
+        std::vector<std::uint8_t> played = looping;
+        // Within the window that starts at byte 2,560.
+        if (dropped) {
+            played.erase(played.begin() + 2'570);
+        } else {
+            played.insert(played.begin() + 2'570, played[2'569]);
+        }
+        const bench::StreamMatch m = bench::match_streams(looping, played);
+        EXPECT_EQ(m.dropped, dropped ? 1u : 0u) << bench::describe(m, 11'364, 5);
+        EXPECT_EQ(m.repeated, dropped ? 0u : 1u) << bench::describe(m, 11'364, 5);
+        EXPECT_TRUE(m.gaps.empty()) << bench::describe(m, 11'364, 5);
+        EXPECT_TRUE(m.losses.empty()) << bench::describe(m, 11'364, 5);
+        EXPECT_FALSE(m.lost_track) << bench::describe(m, 11'364, 5);
+    }
 }
 
 TEST(StreamMatch, SoundNowhereInTheRecording) {

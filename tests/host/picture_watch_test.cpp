@@ -1,6 +1,7 @@
 // The window composes a frame only when its picture can have changed: each thing the
-// picture is made of counts, the blinks change it only every eight frames, and over a
-// whole show no change of picture goes unseen.
+// picture is made of counts, memory the mode does not show does not, the blinks change
+// a text picture only every eight frames and go through four pictures, which are shown
+// again rather than composed, and over a whole show no change of picture goes unseen.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +14,7 @@
 namespace {
 
 using platform::Vga;
+using Change = host::PictureWatch::Change;
 
 Vga text_screen() {
     Vga vga;
@@ -22,14 +24,22 @@ Vga text_screen() {
     return vga;
 }
 
+Vga graphics_screen() {
+    Vga vga;
+    vga.load_registers(platform::vga_mode_13_registers());
+    vga.load_dac(platform::vga_default_256_dac());
+    return vga;
+}
+
 struct ChangeCase {
     const char* what;
     std::function<void(Vga&)> change;
+    std::function<Vga()> screen = text_screen;
 };
 
 TEST(PictureWatch, EachPartOfThePictureCounts) {
     for (const ChangeCase& c : {
-             ChangeCase{"a plane", [](Vga& v) { v.plane(3)[65'535] ^= 1; }},
+             ChangeCase{"a plane", [](Vga& v) { v.plane(3)[65'535] ^= 1; }, graphics_screen},
              ChangeCase{"text memory", [](Vga& v) { v.text(32'767) ^= 1; }},
              ChangeCase{"the DAC", [](Vga& v) { v.set_dac(255, 1, 2, 3); }},
              ChangeCase{"an attribute register", [](Vga& v) { v.set_attribute_register(0x13, 4); }},
@@ -46,26 +56,128 @@ TEST(PictureWatch, EachPartOfThePictureCounts) {
                             v.write_port(platform::vga_port::graphics_data, 0x05);
                         }},
          }) {
-        Vga vga = text_screen();
+        Vga vga = c.screen();
         host::PictureWatch watch;
-        EXPECT_TRUE(watch.changed(vga, 0, 0)) << c.what;
-        EXPECT_FALSE(watch.changed(vga, 0, 1)) << c.what;
+        EXPECT_EQ(watch.look(vga, 0, 0), Change::picture) << c.what;
+        EXPECT_EQ(watch.look(vga, 0, 1), Change::none) << c.what;
         c.change(vga);
-        EXPECT_TRUE(watch.changed(vga, 0, 2)) << c.what;
-        EXPECT_FALSE(watch.changed(vga, 0, 3)) << c.what;
+        EXPECT_EQ(watch.look(vga, 0, 2), Change::picture) << c.what;
+        EXPECT_EQ(watch.look(vga, 0, 3), Change::none) << c.what;
     }
 }
 
 TEST(PictureWatch, StartAddressBlinkPhaseAndForgetting) {
     const Vga vga = text_screen();
     host::PictureWatch watch;
-    EXPECT_TRUE(watch.changed(vga, 0, 8));
-    EXPECT_FALSE(watch.changed(vga, 0, 15));
-    EXPECT_TRUE(watch.changed(vga, 0, 16));   // the next blink phase
-    EXPECT_TRUE(watch.changed(vga, 80, 17));  // another start address
-    EXPECT_FALSE(watch.changed(vga, 80, 18));
+    EXPECT_EQ(watch.look(vga, 0, 8), Change::picture);
+    EXPECT_EQ(watch.look(vga, 0, 15), Change::none);
+    EXPECT_EQ(watch.look(vga, 0, 16), Change::blinks);    // the next blink phase
+    EXPECT_EQ(watch.look(vga, 80, 17), Change::picture);  // another start address
+    EXPECT_EQ(watch.look(vga, 80, 18), Change::none);
     watch.forget();
-    EXPECT_TRUE(watch.changed(vga, 80, 19));
+    EXPECT_EQ(watch.look(vga, 80, 19), Change::picture);
+}
+
+TEST(PictureWatch, MemoryTheModeDoesNotShowIsPassedOver) {
+    Vga vga = text_screen();
+    host::PictureWatch watch;
+    EXPECT_EQ(watch.look(vga, 0, 0), Change::picture);
+    vga.plane(0)[0] ^= 1;
+    EXPECT_EQ(watch.look(vga, 0, 1), Change::none) << "a plane, under text";
+
+    vga.load_registers(platform::vga_mode_13_registers());
+    EXPECT_EQ(watch.look(vga, 0, 2), Change::picture);
+    vga.text(0) ^= 1;
+    EXPECT_EQ(watch.look(vga, 0, 3), Change::none) << "text memory, under graphics";
+    EXPECT_EQ(watch.look(vga, 0, 8), Change::none) << "a blink phase, under graphics";
+
+    // Text memory changed while graphics were shown: back in text, it is seen.
+    vga.text(0) ^= 1;
+    vga.load_registers(platform::vga_mode_03_registers());
+    EXPECT_EQ(watch.look(vga, 0, 9), Change::picture) << "text memory changed under graphics";
+}
+
+// Composes, keeps and checks frames `first` to `last` as the window does: where the
+// watch has a picture kept for a blink state, it is the one the VGA composes, and the
+// rows it may differ in from the frame before hold all that do.
+void follow_blinks(host::PictureWatch& watch, const Vga& vga, std::uint64_t first, std::uint64_t last,
+                   std::uint64_t& kept_shown, std::uint64_t& rows_told) {
+    platform::FrameImage image;
+    platform::FrameImage before;
+    if (first > 0) vga.compose(before, 0, first - 1);
+    std::vector<std::uint8_t> differ;
+    for (std::uint64_t frame = first; frame <= last; ++frame) {
+        const Change change = watch.look(vga, 0, frame);
+        vga.compose(image, 0, frame);
+        const host::PictureWatch::Kept kept = watch.kept();
+        if (change == Change::blinks && kept.picture != nullptr) {
+            ++kept_shown;
+            EXPECT_EQ(kept.picture->rgb, image.rgb) << "frame " << frame;
+            if (kept.rows != nullptr) {
+                ++rows_told;
+                EXPECT_TRUE(host::differing_rows(before, image, differ)) << "frame " << frame;
+                for (std::size_t y = 0; y < differ.size(); ++y) {
+                    EXPECT_FALSE(differ[y] != 0 && (*kept.rows)[y] == 0) << "frame " << frame << ", row " << y;
+                }
+            }
+        }
+        if (change != Change::none) watch.keep(image);
+        before = image;
+    }
+}
+
+TEST(PictureWatch, BlinkPicturesAreShownAgainUntilThePictureChanges) {
+    Vga vga = text_screen();
+    vga.text(1) = 0x87;  // a blinking character
+    vga.set_cursor_location(2);
+    host::PictureWatch watch;
+    std::uint64_t kept_shown = 0;
+    std::uint64_t rows_told = 0;
+    // The four states are composed in the first 32 frames, then only shown again.
+    follow_blinks(watch, vga, 0, 31, kept_shown, rows_told);
+    EXPECT_EQ(kept_shown, 0u);
+    follow_blinks(watch, vga, 32, 95, kept_shown, rows_told);
+    EXPECT_EQ(kept_shown, 8u);
+    EXPECT_EQ(rows_told, 8u);
+
+    // A change of text forgets them: the new text's states are composed afresh.
+    vga.text(4) = 'Z';
+    EXPECT_EQ(watch.look(vga, 0, 96), Change::picture);
+    EXPECT_EQ(watch.kept().picture, nullptr);
+    watch.forget();
+    kept_shown = rows_told = 0;
+    follow_blinks(watch, vga, 96, 127, kept_shown, rows_told);
+    EXPECT_EQ(kept_shown, 0u);
+    follow_blinks(watch, vga, 128, 159, kept_shown, rows_told);
+    EXPECT_EQ(kept_shown, 4u);
+}
+
+TEST(PictureWatch, DifferingRows) {
+    platform::FrameImage a;
+    a.resize(4, 5);
+    platform::FrameImage b = a;
+    b.pixel(3, 1)[2] = 9;
+    b.pixel(0, 4)[0] = 1;
+    std::vector<std::uint8_t> rows;
+    EXPECT_TRUE(host::differing_rows(a, b, rows));
+    EXPECT_EQ(rows, (std::vector<std::uint8_t>{0, 1, 0, 0, 1}));
+    const std::vector<std::uint8_t> only_row_4{0, 0, 0, 0, 1};
+    EXPECT_TRUE(host::differing_rows(a, b, rows, &only_row_4));
+    EXPECT_EQ(rows, only_row_4);
+    const std::vector<std::uint8_t> only_row_2{0, 0, 1, 0, 0};
+    EXPECT_FALSE(host::differing_rows(a, b, rows, &only_row_2));
+    EXPECT_EQ(rows, (std::vector<std::uint8_t>(5, 0)));
+}
+
+TEST(PictureWatch, GraphicsPicturesAreNotKept) {
+    const Vga vga = graphics_screen();
+    host::PictureWatch watch;
+    platform::FrameImage image;
+    EXPECT_EQ(watch.look(vga, 0, 0), Change::picture);
+    vga.compose(image, 0, 0);
+    watch.keep(image);
+    EXPECT_EQ(watch.look(vga, 0, 32), Change::none);
+    EXPECT_EQ(watch.kept().picture, nullptr);
 }
 
 // What the watch relies on: the VGA's blinks (cursor and blinking characters) keep
@@ -92,11 +204,14 @@ class EveryFrame : public platform::Host {
 public:
     void frame_start(std::uint64_t frame, platform::Machine& machine) override {
         if (frame == 10) machine.keyboard().press({0x2E, 'c'});
-        said_changed = watch.changed(machine.vga(), machine.vga().start_address(), frame);
+        said_changed = watch.look(machine.vga(), machine.vga().start_address(), frame) != Change::none;
     }
     bool wants_frame(std::uint64_t) override { return true; }
     void frame(std::uint64_t frame, const platform::FrameImage& image) override {
         ++frames;
+        const host::PictureWatch::Kept kept = watch.kept();
+        if (said_changed && kept.picture != nullptr && kept.picture->rgb != image.rgb) wrongly_kept.push_back(frame);
+        watch.keep(image);
         if (image.width != last.width || image.height != last.height || image.rgb != last.rgb) {
             ++changes;
             if (!said_changed) unseen.push_back(frame);
@@ -114,6 +229,7 @@ public:
     std::uint64_t frames = 0;
     std::uint64_t changes = 0;
     std::vector<std::uint64_t> unseen;
+    std::vector<std::uint64_t> wrongly_kept;
 };
 
 TEST(PictureWatch, NoChangeGoesUnseenInTheWholeShow) {
@@ -123,6 +239,8 @@ TEST(PictureWatch, NoChangeGoesUnseenInTheWholeShow) {
     EXPECT_GT(host.frames, 8000u);
     EXPECT_GT(host.changes, 7000u);
     EXPECT_TRUE(host.unseen.empty()) << host.unseen.size() << " unseen, the first at frame " << host.unseen.front();
+    EXPECT_TRUE(host.wrongly_kept.empty()) << host.wrongly_kept.size() << " kept pictures wrong, the first at frame "
+                                           << host.wrongly_kept.front();
 }
 
 }  // namespace

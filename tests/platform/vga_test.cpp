@@ -2,6 +2,7 @@
 // composed from memory, registers and DAC.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include "platform/machine.hpp"
@@ -255,6 +256,31 @@ TEST_F(TextModeTest, PaletteRegisterChangesTheColourOfAnAttribute) {
     video_bios::set_palette_register(1, 0x21);
     const FrameImage& image = next_frame();
     EXPECT_EQ(rgb(image, 2, 2), (std::array<std::uint8_t, 3>{Vga::expand_level(21), 0, Vga::expand_level(42)}));
+}
+
+}  // namespace
+
+namespace {
+
+// A picture composed into the image of an earlier one of the same size, whose pixels
+// are kept rather than cleared, leaves nothing of that one behind.
+TEST(VgaCompose, NothingOfAnEarlierPictureIsLeft) {
+    for (const auto* registers : {&vga_mode_03_registers(), &vga_mode_12_registers(), &vga_mode_13_registers()}) {
+        Vga vga;
+        vga.load_registers(*registers);
+        vga.load_dac(vga_default_256_dac());
+        vga.fill_text('x', 0x1E);
+        for (int p = 0; p < 4; ++p) {
+            for (std::size_t i = 0; i < Vga::kPlaneSize; ++i) vga.plane(p)[i] = static_cast<std::uint8_t>(i * 13 + static_cast<std::size_t>(p));
+        }
+        FrameImage fresh;
+        vga.compose(fresh, 0, 0);
+        FrameImage reused;
+        reused.resize(fresh.width, fresh.height);
+        std::fill(reused.rgb.begin(), reused.rgb.end(), std::uint8_t{0xAB});
+        vga.compose(reused, 0, 0);
+        EXPECT_EQ(reused.rgb, fresh.rgb) << fresh.width << "x" << fresh.height;
+    }
 }
 
 }  // namespace
