@@ -55,8 +55,6 @@ PictureWatch::Registers PictureWatch::registers_of(const platform::Vga& vga, std
 }
 
 PictureWatch::Change PictureWatch::look(const platform::Vga& vga, std::uint16_t start_address, std::uint64_t frame) {
-    constexpr std::size_t kPlanes = 4 * platform::Vga::kPlaneSize;
-    memory_.resize(kPlanes + platform::Vga::kTextSize);
     text_ = shows_text(vga);
     const Registers registers = registers_of(vga, start_address);
     bool same = valid_ && registers == registers_;
@@ -66,7 +64,7 @@ PictureWatch::Change PictureWatch::look(const platform::Vga& vga, std::uint16_t 
     // compared again only in the other mode, and the registers tell that the mode
     // changed. A plane at a time, so that an unchanged plane costs one comparison.
     if (text_) {
-        same = still_same(vga.text_memory(), memory_.begin() + static_cast<std::ptrdiff_t>(kPlanes)) && same;
+        same = still_same(vga.text_memory(), memory_.begin() + static_cast<std::ptrdiff_t>(kPlanesSize)) && same;
     } else {
         for (int p = 0; p < 4; ++p) {
             const auto kept = memory_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(p) * platform::Vga::kPlaneSize);
@@ -80,7 +78,6 @@ PictureWatch::Change PictureWatch::look(const platform::Vga& vga, std::uint16_t 
     blink_phase_ = blink_phase;
     if (!same) {
         blink_kept_.fill(false);
-        blink_rows_known_.fill(false);
         return Change::picture;
     }
     return blinked ? Change::blinks : Change::none;
@@ -92,21 +89,26 @@ void PictureWatch::keep(const platform::FrameImage& image) {
     if (!text_ || blink_kept_[state]) return;
     blink_pictures_[state] = image;
     blink_kept_[state] = true;
-    // Where this state and its neighbours differ, now that both are known.
+    // Where this state and its neighbours differ, now that both are known. (Two states
+    // of one picture have one size; were they to differ, every row would count.)
     for (const std::size_t later : {state, (state + 1) % kBlinkStates}) {
         const std::size_t earlier = (later + kBlinkStates - 1) % kBlinkStates;
+        if (!blink_kept_[earlier] || !blink_kept_[later]) continue;
         const platform::FrameImage& a = blink_pictures_[earlier];
         const platform::FrameImage& b = blink_pictures_[later];
-        if (!blink_kept_[earlier] || !blink_kept_[later] || a.width != b.width || a.height != b.height) continue;
-        differing_rows(a, b, blink_rows_[later]);
-        blink_rows_known_[later] = true;
+        if (a.width == b.width && a.height == b.height) {
+            differing_rows(a, b, blink_rows_[later]);
+        } else {
+            blink_rows_[later].assign(static_cast<std::size_t>(b.height), 1);
+        }
     }
 }
 
 PictureWatch::Kept PictureWatch::kept() const {
     const std::size_t state = blink_phase_ % kBlinkStates;
     if (!text_ || !blink_kept_[state]) return {};
-    return {&blink_pictures_[state], blink_rows_known_[state] ? &blink_rows_[state] : nullptr};
+    const std::size_t before = (state + kBlinkStates - 1) % kBlinkStates;
+    return {&blink_pictures_[state], blink_kept_[before] ? &blink_rows_[state] : nullptr};
 }
 
 }  // namespace host

@@ -78,12 +78,14 @@ private:
     bool text_ = false;
     std::uint64_t blink_phase_ = 0;
     Registers registers_;
-    std::vector<std::uint8_t> memory_;  // the four planes, then text memory
+    static constexpr std::size_t kPlanesSize = 4 * platform::Vga::kPlaneSize;
+    // The four planes, then text memory.
+    std::vector<std::uint8_t> memory_ = std::vector<std::uint8_t>(kPlanesSize + platform::Vga::kTextSize);
     std::array<platform::FrameImage, kBlinkStates> blink_pictures_;
     std::array<bool, kBlinkStates> blink_kept_{};
-    // For each state, the rows in which its picture differs from the state before.
+    // For each state, the rows in which its picture differs from the state before,
+    // once both are kept.
     std::array<std::vector<std::uint8_t>, kBlinkStates> blink_rows_;
-    std::array<bool, kBlinkStates> blink_rows_known_{};
 };
 
 }  // namespace host
