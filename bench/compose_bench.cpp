@@ -58,7 +58,7 @@ int main() {
             for (auto& byte : machine.vga().plane(p)) byte = static_cast<std::uint8_t>(random());
         }
         for (std::uint16_t i = 0; i < 4'000; ++i) {
-            machine.vga().text(i) = static_cast<std::uint8_t>(random() & 0x7F);
+            machine.vga().write_text(i, static_cast<std::uint8_t>(random() & 0x7F));
         }
         platform::FrameImage image;
         machine.vga().compose(image, 0, 0);

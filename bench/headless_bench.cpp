@@ -7,8 +7,8 @@
 #include <optional>
 #include <unistd.h>
 
-#include "host/recorder.hpp"
-#include "host/run.hpp"
+#include "host/core/recorder.hpp"
+#include "host/core/run.hpp"
 #include "platform/pc.hpp"
 #include "tools/zekdata/zekdata.hpp"
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "host/picture_watch.hpp"
-#include "host/scaling.hpp"
+#include "host/core/picture_watch.hpp"
+#include "host/core/scaling.hpp"
 #include "platform/vga.hpp"
 
 namespace {
@@ -23,6 +23,7 @@ void measure(const char* name, platform::Vga& vga, const std::function<void(plat
     platform::FrameImage image;
     host::PictureWatch watch;
     std::printf("%s\n", name);
+    vga.compose(image, 0, 0);
     std::printf("  unchanged picture, told      %8.1f us\n",
                 microseconds_each(kRounds, [&](int) { watch.look(vga, 0, 0); }));
     std::printf("  changed picture, told        %8.1f us\n", microseconds_each(kRounds, [&](int i) {
@@ -51,7 +52,10 @@ int main() {
     text.load_registers(platform::vga_mode_03_registers());
     text.load_dac(platform::vga_ega_dac());
     text.fill_text('A', 0x07);
-    measure("text screen", text, [](platform::Vga& vga, int i) { vga.text(static_cast<std::uint16_t>(i)) ^= 1; });
+    measure("text screen", text, [](platform::Vga& vga, int i) {
+        const auto offset = static_cast<std::uint16_t>(i);
+        vga.write_text(offset, static_cast<std::uint8_t>(vga.text(offset) ^ 1));
+    });
 
     platform::Vga graphics;
     graphics.load_registers(platform::vga_mode_13_registers());
@@ -59,7 +63,9 @@ int main() {
     for (int p = 0; p < 4; ++p) {
         for (std::size_t i = 0; i < platform::Vga::kPlaneSize; ++i) graphics.plane(p)[i] = static_cast<std::uint8_t>(i * 7 + static_cast<std::size_t>(p));
     }
-    measure("320x200, 256 colours", graphics,
-            [](platform::Vga& vga, int i) { vga.plane(0)[static_cast<std::size_t>(i)] ^= 1; });
+    measure("320x200, 256 colours", graphics, [](platform::Vga& vga, int i) {
+        const auto offset = static_cast<std::uint16_t>(i);
+        vga.write_window(offset, static_cast<std::uint8_t>(vga.read_window(offset) ^ 1));
+    });
     return 0;
 }

@@ -1,6 +1,8 @@
 # Fails when a file of a layer includes a header from outside what the layer may see.
-# Called by zek_check_includes with ALLOWED (directories, comma-separated), FILES
-# (comma-separated) and STAMP, written when every file passes.
+# Called by zek_add_include_check with ALLOWED (directories, comma-separated), FILES
+# (comma-separated), STAMP, written when every file passes, and DENIED: empty, for
+# standard C++ headers alone in angle brackets, or a pattern of the system headers
+# that may not be included, any other being allowed.
 string(REPLACE "," ";" allowed "${ALLOWED}")
 string(REPLACE "," ";" files "${FILES}")
 set(problems "")
@@ -11,7 +13,11 @@ foreach(file IN LISTS files)
       # The standard library's headers have plain lower-case names, no directory and
       # no extension.
       set(header "${CMAKE_MATCH_1}")
-      if(NOT header MATCHES "^[a-z_0-9]+$")
+      if(DENIED)
+        if(header MATCHES "${DENIED}")
+          string(APPEND problems "${file}: <${header}> belongs to the window alone\n")
+        endif()
+      elseif(NOT header MATCHES "^[a-z_0-9]+$")
         string(APPEND problems "${file}: <${header}> is not a standard C++ header\n")
       endif()
     elseif(line MATCHES "#[ \t]*include[ \t]*\"([^\"]*)\"")

@@ -1,9 +1,90 @@
-// zekdemo: the mEga-LAmE ZeK deMo on an emulated PC.
+// zekdemo: the mEga-LAmE ZeK deMo on an emulated PC, in a window or headless.
 #include <exception>
 #include <iostream>
+#include <memory>
 
-#include "host/options.hpp"
-#include "host/run.hpp"
+#include "host/core/options.hpp"
+#include "host/core/recorder.hpp"
+#include "host/core/run.hpp"
+#include "host/core/signals.hpp"
+#include "host/headless/headless.hpp"
+#if ZEK_WINDOW
+#include "host/window/display.hpp"
+#include "host/window/window_host.hpp"
+#endif
+
+namespace {
+
+// The display first: without one, nothing is started and no file is written. Tells
+// whether the run goes headless; false and a status when it cannot go at all.
+#if ZEK_WINDOW
+using DisplayHandle = std::unique_ptr<host::Display>;
+
+bool open_display(host::Options& options, DisplayHandle& display, int& status) {
+    if (options.headless) return true;
+    try {
+        display = std::make_unique<host::Display>();
+        return true;
+    } catch (const host::NoDisplay& error) {
+        if (!options.video_file) {
+            std::cerr << "zekdemo: " << error.what() << "\n";
+            status = 1;
+            return false;
+        }
+        std::cerr << "zekdemo: no display; rendering the show headless into " << options.video_file->string() << "\n";
+        options.headless = true;
+        return true;
+    }
+}
+#else
+using DisplayHandle = int;
+
+bool open_display(host::Options& options, DisplayHandle&, int& status) {
+    if (options.headless) return true;
+    if (options.video_file) {
+        std::cerr << "zekdemo: this build has no window; rendering the show headless into "
+                  << options.video_file->string() << "\n";
+        options.headless = true;
+        return true;
+    }
+    std::cerr << "zekdemo: this build has no window; use --headless or --video FILE\n";
+    status = 1;
+    return false;
+}
+#endif
+
+int check_display() {
+#if ZEK_WINDOW
+    return host::check_display();
+#else
+    std::cerr << "zekdemo: this build has no window\n";
+    return 1;
+#endif
+}
+
+int run(host::Options options) {
+    int status = 1;
+    DisplayHandle display{};
+    if (!open_display(options, display, status)) return status;
+    host::install_stop_signals();
+    host::Recorder recorder(options);
+    host::RunResult result;
+    try {
+#if ZEK_WINDOW
+        result = options.headless ? host::run_headless(options, recorder) : host::run_window(options, recorder);
+#else
+        result = host::run_headless(options, recorder);
+#endif
+    } catch (const std::exception& error) {
+        // The window could not be made: the files are finished all the same.
+        result.why = error.what();
+        result.problems = recorder.finish();
+    }
+    host::report(result, std::cerr);
+    return result.status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     host::Options options;
@@ -22,8 +103,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     try {
-        if (options.check_display) return host::check_display();
-        return host::run_show(options);
+        if (options.check_display) return check_display();
+        return run(options);
     } catch (const std::exception& error) {
         std::cerr << "zekdemo: " << error.what() << "\n";
         return 1;

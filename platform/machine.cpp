@@ -150,11 +150,7 @@ void Machine::attach_memory(std::uint16_t segment, std::span<std::uint8_t> memor
     regions_.push_back({base, memory});
 }
 
-std::uint8_t* Machine::memory_byte(std::uint32_t linear) {
-    const std::uint32_t frame_base = static_cast<std::uint32_t>(ems_.frame_segment()) << 4;
-    if (linear >= frame_base && linear < frame_base + 0x10000) {
-        return ems_.frame_byte(static_cast<std::uint16_t>(linear - frame_base));
-    }
+std::uint8_t* Machine::memory_outside_frame(std::uint32_t linear) {
     if (linear < VectorTable::kTableBytes) return &vectors_.byte(linear);
     const std::uint32_t header = static_cast<std::uint32_t>(Ems::kDriverSegment) << 4;
     if (linear >= header && linear < header + Ems::kHeaderBytes) {
@@ -183,8 +179,8 @@ void Machine::poke32_elsewhere(Far address, std::uint32_t value) {
     if (address.offset <= 0xFFFC) {
         // Memory that holds all four bytes in a row (an EMS page, a block of the
         // program's) takes them at once.
-        std::uint8_t* first = memory_byte(linear);
-        if (first != nullptr && memory_byte(linear + 3) == first + 3) {
+        std::uint8_t* first = plain_memory(linear);
+        if (first != nullptr && plain_memory(linear + 3) == first + 3) {
             for (unsigned i = 0; i < 4; ++i) first[i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
             return;
         }

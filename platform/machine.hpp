@@ -89,7 +89,7 @@ public:
         if (linear >= kVideoBase && linear < kVideoEnd) {
             vga_.write_window(static_cast<std::uint16_t>(linear - kVideoBase), value);
         } else if (linear >= kTextBase && linear < kTextEnd) {
-            vga_.text(static_cast<std::uint16_t>(linear - kTextBase)) = value;
+            vga_.write_text(static_cast<std::uint16_t>(linear - kTextBase), value);
         } else if (std::uint8_t* byte = plain_memory(linear)) {
             *byte = value;
         }
@@ -121,7 +121,6 @@ public:
     CpuFlags& cpu() { return cpu_; }
     IntervalTimer& timer() { return timer_; }
     const IntervalTimer& timer() const { return timer_; }
-    InterruptController& interrupts() { return pic_; }
     VectorTable& vectors() { return vectors_; }
     const VectorTable& vectors() const { return vectors_; }
     Keyboard& keyboard() { return keyboard_; }
@@ -167,13 +166,15 @@ private:
     void start_frame();
     void timer_tick();
     void run_handler(Far handler);
-    std::uint8_t* memory_byte(std::uint32_t linear);
-    // memory_byte, with the EMS page frame, where most accesses go, seen first.
+    // The byte of plain memory (the EMS page frame, where most accesses go, the vector
+    // table, the EMS driver's header, the program's blocks) at a linear address, or
+    // null where none answers.
     std::uint8_t* plain_memory(std::uint32_t linear) {
         const std::uint32_t in_frame = linear - ems_frame_base_;
         if (in_frame < 0x10000) return ems_.frame_byte(static_cast<std::uint16_t>(in_frame));
-        return memory_byte(linear);
+        return memory_outside_frame(linear);
     }
+    std::uint8_t* memory_outside_frame(std::uint32_t linear);
     void poke32_elsewhere(Far address, std::uint32_t value);
 
     Profile profile_;

@@ -19,7 +19,7 @@ void Vga::write_port(std::uint16_t port, std::uint8_t value) {
     switch (port) {
     case vga_port::attribute:
         if (attribute_flip_flop_is_data_) {
-            attribute_[attribute_index_ & 0x1F] = value;
+            set_display_register(attribute_[attribute_index_ & 0x1F], value);
         } else {
             attribute_index_ = value;
         }
@@ -27,7 +27,15 @@ void Vga::write_port(std::uint16_t port, std::uint8_t value) {
         break;
     case vga_port::misc_output_write: misc_output_ = value; break;
     case vga_port::sequencer_index: sequencer_index_ = value; break;
-    case vga_port::sequencer_data: sequencer_[sequencer_index_ & 7] = value; break;
+    case vga_port::sequencer_data:
+        // The map mask only steers the processor's writes; the rest of the sequencer
+        // shapes the display.
+        if ((sequencer_index_ & 7) == seq_map_mask) {
+            sequencer_[seq_map_mask] = value;
+        } else {
+            set_display_register(sequencer_[sequencer_index_ & 7], value);
+        }
+        break;
     case vga_port::dac_read_index:
         dac_read_index_ = value;
         dac_read_component_ = 0;
@@ -37,8 +45,8 @@ void Vga::write_port(std::uint16_t port, std::uint8_t value) {
         dac_write_component_ = 0;
         break;
     case vga_port::dac_data:
-        dac_[dac_write_index_][static_cast<std::size_t>(dac_write_component_)] =
-            static_cast<std::uint8_t>(value & 0x3F);
+        set_display_register(dac_[dac_write_index_][static_cast<std::size_t>(dac_write_component_)],
+                             static_cast<std::uint8_t>(value & 0x3F));
         if (++dac_write_component_ == 3) {
             dac_write_component_ = 0;
             ++dac_write_index_;  // 8-bit index: 255 wraps to 0, as on the hardware
@@ -47,7 +55,7 @@ void Vga::write_port(std::uint16_t port, std::uint8_t value) {
     case vga_port::graphics_index: graphics_index_ = value; break;
     case vga_port::graphics_data: graphics_[graphics_index_ & 15] = value; break;
     case vga_port::crtc_index: crtc_index_ = value; break;
-    case vga_port::crtc_data: crtc_[crtc_index_ & 31] = value; break;
+    case vga_port::crtc_data: set_display_register(crtc_[crtc_index_ & 31], value); break;
     default: break;
     }
 }
@@ -97,12 +105,19 @@ void Vga::load_registers(const VgaModeRegisters& registers) {
     std::copy(registers.graphics.begin(), registers.graphics.end(), graphics_.begin());
     std::copy(registers.attribute.begin(), registers.attribute.end(), attribute_.begin());
     attribute_flip_flop_is_data_ = false;
+    display_changed_ = true;
+}
+
+void Vga::load_dac(const DacTable& table) {
+    dac_ = table;
+    display_changed_ = true;
 }
 
 void Vga::clear_planes(std::uint8_t plane_mask, std::size_t step) {
     for (std::size_t p = 0; p < 4; ++p) {
         if ((plane_mask & (1u << p)) == 0) continue;
         for (std::size_t offset = 0; offset < kPlaneSize; offset += step) planes_[p][offset] = 0;
+        plane_blocks_changed_ = kAllPlaneBlocks;
     }
 }
 
@@ -111,15 +126,17 @@ void Vga::fill_text(std::uint8_t character, std::uint8_t attribute) {
         text_[offset] = character;
         text_[offset + 1] = attribute;
     }
+    text_blocks_changed_ = kAllTextBlocks;
 }
 
 void Vga::set_dac(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    dac_[index] = {static_cast<std::uint8_t>(red & 0x3F), static_cast<std::uint8_t>(green & 0x3F),
-                   static_cast<std::uint8_t>(blue & 0x3F)};
+    set_display_register(dac_[index][0], static_cast<std::uint8_t>(red & 0x3F));
+    set_display_register(dac_[index][1], static_cast<std::uint8_t>(green & 0x3F));
+    set_display_register(dac_[index][2], static_cast<std::uint8_t>(blue & 0x3F));
 }
 
 void Vga::set_attribute_register(std::uint8_t index, std::uint8_t value) {
-    attribute_[index & 0x1F] = value;
+    set_display_register(attribute_[index & 0x1F], value);
 }
 
 std::uint16_t Vga::start_address() const {
@@ -133,8 +150,8 @@ std::uint16_t Vga::cursor_location() const {
 }
 
 void Vga::set_cursor_location(std::uint16_t cell) {
-    crtc_[crtc_cursor_location_high] = static_cast<std::uint8_t>(cell >> 8);
-    crtc_[crtc_cursor_location_low] = static_cast<std::uint8_t>(cell & 0xFF);
+    set_display_register(crtc_[crtc_cursor_location_high], static_cast<std::uint8_t>(cell >> 8));
+    set_display_register(crtc_[crtc_cursor_location_low], static_cast<std::uint8_t>(cell & 0xFF));
 }
 
 

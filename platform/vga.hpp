@@ -5,6 +5,11 @@
 // The display is worked out from the registers, never from a mode number: whether the
 // screen is text or graphics, 16 or 256 colours, how many scan lines make a row, how
 // the address counter maps to memory and where the display starts.
+//
+// The VGA also keeps track of what has changed since it last composed a frame, so
+// that a host can tell a still picture without looking at memory: every write marks
+// what it touched, video and text memory by block of 4 KB, and the registers that
+// composition reads and the DAC as a whole. Composing a frame clears the marks.
 #pragma once
 
 #include <array>
@@ -97,6 +102,7 @@ public:
             planes &= static_cast<std::uint8_t>(1u << (offset & 3));
             plane_offset = static_cast<std::uint16_t>(offset & 0xFFFC);
         }
+        mark_plane_block(plane_offset);
         for (std::size_t p = 0; p < 4; ++p) {
             if (planes & (1u << p)) planes_[p][plane_offset] = value;
         }
@@ -111,6 +117,8 @@ public:
             return;
         }
         const std::uint8_t planes = static_cast<std::uint8_t>(sequencer_[2] & 0x0F);
+        mark_plane_block(offset);
+        mark_plane_block(static_cast<std::uint16_t>(offset + 3));
         for (std::size_t p = 0; p < 4; ++p) {
             if (planes & (1u << p)) {
                 for (unsigned i = 0; i < 4; ++i) planes_[p][offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -123,13 +131,17 @@ public:
     }
 
     // Colour text memory at segment 0xB800: 32 KB, character and attribute bytes.
-    std::uint8_t& text(std::uint16_t offset) { return text_[offset % kTextSize]; }
+    void write_text(std::uint16_t offset, std::uint8_t value) {
+        const std::size_t at = offset % kTextSize;
+        text_blocks_changed_ |= static_cast<std::uint8_t>(1u << (at / kBlockSize));
+        text_[at] = value;
+    }
     std::uint8_t text(std::uint16_t offset) const { return text_[offset % kTextSize]; }
     std::span<const std::uint8_t, kTextSize> text_memory() const { return text_; }
 
     // What the BIOS does when it sets a mode: load the register files, and the DAC.
     void load_registers(const VgaModeRegisters& registers);
-    void load_dac(const DacTable& table) { dac_ = table; }
+    void load_dac(const DacTable& table);
     void clear_planes(std::uint8_t plane_mask, std::size_t step);
     void fill_text(std::uint8_t character, std::uint8_t attribute);
 
@@ -146,15 +158,40 @@ public:
     std::uint16_t cursor_location() const;
     void set_cursor_location(std::uint16_t cell);
 
-    std::span<std::uint8_t, kPlaneSize> plane(int p) { return planes_[static_cast<std::size_t>(p & 3)]; }
+    // A plane to write as it is, past the window (for tests): the whole plane counts
+    // as changed.
+    std::span<std::uint8_t, kPlaneSize> plane(int p) {
+        plane_blocks_changed_ = kAllPlaneBlocks;
+        return planes_[static_cast<std::size_t>(p & 3)];
+    }
     std::span<const std::uint8_t, kPlaneSize> plane(int p) const {
         return planes_[static_cast<std::size_t>(p & 3)];
     }
 
-    // Composes the picture that the display shows for one frame. `start_address` is
-    // the start address latched at the retrace that began the frame; `frame` counts
-    // frames for the blink of the cursor and of blinking characters.
-    void compose(FrameImage& out, std::uint16_t start_address, std::uint64_t frame) const;
+    // Composes the picture that the display shows for one frame, and clears the marks
+    // of what changed. `start_address` is the start address latched at the retrace
+    // that began the frame; `frame` counts frames for the blink of the cursor and of
+    // blinking characters.
+    void compose(FrameImage& out, std::uint16_t start_address, std::uint64_t frame);
+
+    // Whether the picture of a frame latched at `start_address` can differ from the
+    // last one composed in anything but its blinks: the display's registers or the
+    // DAC were written, the start address moved, or memory that the display shows
+    // was written. Always so before the first composition.
+    bool picture_changed(std::uint16_t start_address) const;
+
+    // The blinks of a text screen: the cursor is on for kCursorBlinkFrames frames and
+    // off for as many, blinking characters shown for kCharacterBlinkFrames and hidden
+    // for as many, so the picture goes through kBlinkStates states.
+    static constexpr std::uint64_t kCursorBlinkFrames = 8;
+    static constexpr std::uint64_t kCharacterBlinkFrames = 16;
+    static constexpr std::size_t kBlinkStates = 2 * kCharacterBlinkFrames / kCursorBlinkFrames;
+    // Whether the screen shows text (the attribute controller's graphics bit clear):
+    // only text blinks.
+    bool shows_text() const { return (attribute_[vga_reg::atc_mode_control] & 0x01) == 0; }
+    // The blinks' phase at frame `frame`, counting from 0: one more with each change
+    // of their state; always 0 in a graphics mode.
+    std::uint64_t blink_phase(std::uint64_t frame) const { return shows_text() ? frame / kCursorBlinkFrames : 0; }
 
     // 8-bit colour of a 6-bit DAC level.
     static constexpr std::uint8_t expand_level(std::uint8_t level) {
@@ -163,6 +200,22 @@ public:
     }
 
 private:
+    // Video and text memory are marked by blocks of 4 KB: 16 of a plane's offsets, 8
+    // of text memory.
+    static constexpr std::size_t kBlockSize = 4'096;
+    static constexpr std::uint16_t kAllPlaneBlocks = 0xFFFF;
+    static constexpr std::uint8_t kAllTextBlocks = 0xFF;
+
+    void mark_plane_block(std::uint16_t plane_offset) {
+        plane_blocks_changed_ |= static_cast<std::uint16_t>(1u << (plane_offset / kBlockSize));
+    }
+    // Sets a register of the display or a DAC level, marking the display changed when
+    // the value is new.
+    void set_display_register(std::uint8_t& reg, std::uint8_t value) {
+        if (reg != value) display_changed_ = true;
+        reg = value;
+    }
+
     struct ScanGeometry;
     ScanGeometry scan_geometry(std::uint16_t start_address) const;
     std::uint16_t row_address(const ScanGeometry& g, unsigned scan_line) const;
@@ -175,6 +228,9 @@ private:
                           DacIndices dac_indices) const;
     void compose_graphics_256(FrameImage& out, const ScanGeometry& g) const;
     void compose_graphics_16(FrameImage& out, const ScanGeometry& g) const;
+    // The blocks of memory that the display reads for one frame.
+    std::uint16_t shown_plane_blocks(const ScanGeometry& g) const;
+    std::uint8_t shown_text_blocks(const ScanGeometry& g) const;
 
     std::array<Plane, 4> planes_{};
     std::array<std::uint8_t, kTextSize> text_{};
@@ -195,6 +251,13 @@ private:
     std::uint8_t dac_read_index_ = 0;
     int dac_write_component_ = 0;
     int dac_read_component_ = 0;
+
+    // What changed since the last composition.
+    std::uint16_t plane_blocks_changed_ = kAllPlaneBlocks;
+    std::uint8_t text_blocks_changed_ = kAllTextBlocks;
+    bool display_changed_ = true;
+    bool composed_ = false;
+    std::uint16_t composed_start_address_ = 0;
 };
 
 // Register files and DAC contents that the video BIOS loads for its modes.

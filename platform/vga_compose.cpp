@@ -91,7 +91,7 @@ inline void put_last(std::uint8_t* at, const Colour& colour) {
 
 }  // namespace
 
-void Vga::compose(FrameImage& out, std::uint16_t start_address, std::uint64_t frame) const {
+void Vga::compose(FrameImage& out, std::uint16_t start_address, std::uint64_t frame) {
     const ScanGeometry g = scan_geometry(start_address);
     if (g.text) {
         compose_text(out, g, frame);
@@ -100,6 +100,64 @@ void Vga::compose(FrameImage& out, std::uint16_t start_address, std::uint64_t fr
     } else {
         compose_graphics_16(out, g);
     }
+    plane_blocks_changed_ = 0;
+    text_blocks_changed_ = 0;
+    display_changed_ = false;
+    composed_ = true;
+    composed_start_address_ = start_address;
+}
+
+// ---------------------------------------------------------------------------
+// What changed since the last composition
+
+bool Vga::picture_changed(std::uint16_t start_address) const {
+    if (!composed_ || display_changed_ || start_address != composed_start_address_) return true;
+    const ScanGeometry g = scan_geometry(start_address);
+    if (g.text) return (text_blocks_changed_ & shown_text_blocks(g)) != 0;
+    return (plane_blocks_changed_ & shown_plane_blocks(g)) != 0;
+}
+
+namespace {
+
+// Marks in `blocks` the blocks of a memory of `size` bytes (a whole number of blocks)
+// that hold the bytes from `first` to `first + count - 1`, wrapping at its end.
+template <typename Mask>
+void mark_span(Mask& blocks, std::uint32_t first, std::uint32_t count, std::uint32_t size, std::uint32_t block) {
+    if (count >= size) {
+        blocks = static_cast<Mask>(~Mask{0});
+        return;
+    }
+    const std::uint32_t last = first + count - 1;
+    for (std::uint32_t b = first / block; b <= last / block; ++b) {
+        blocks = static_cast<Mask>(blocks | (1u << (b % (size / block))));
+    }
+}
+
+}  // namespace
+
+// The display reads, for each displayed row, the character clocks' addresses from the
+// row's address on (shifted by the addressing mode, wrapping at 64 KB).
+std::uint16_t Vga::shown_plane_blocks(const ScanGeometry& g) const {
+    std::uint16_t blocks = 0;
+    const unsigned height = g.scan_lines / g.lines_per_row;
+    const std::uint32_t span = (g.character_clocks - 1u) << g.address_shift;
+    for (unsigned y = 0; y < height; ++y) {
+        const auto first = static_cast<std::uint16_t>(row_address(g, y * g.lines_per_row) << g.address_shift);
+        mark_span(blocks, first, span + 1, kPlaneSize, kBlockSize);
+    }
+    return blocks;
+}
+
+// Each character clock of a text row reads a cell, a character and an attribute byte,
+// the cells wrapping at the end of text memory.
+std::uint8_t Vga::shown_text_blocks(const ScanGeometry& g) const {
+    std::uint8_t blocks = 0;
+    constexpr std::uint32_t kCells = kTextSize / 2;
+    for (unsigned line = 0; line < g.scan_lines; ++line) {
+        const std::uint32_t first_cell = row_address(g, line) % kCells;
+        mark_span(blocks, first_cell * 2, g.character_clocks * 2u, kTextSize, kBlockSize);
+    }
+    return blocks;
 }
 
 std::array<std::array<std::uint8_t, 4>, 256> Vga::dac_colours() const {
@@ -122,9 +180,8 @@ void Vga::compose_text(FrameImage& out, const ScanGeometry& g, std::uint64_t fra
     const std::uint8_t mode = attribute_[atc_mode_control];
     const bool blink_enabled = (mode & 0x08) != 0;
     const bool line_graphics = (mode & 0x04) != 0;
-    // Blinking characters: 16 frames shown, 16 hidden. The cursor: 8 on, 8 off.
-    const bool blink_hidden = (frame / 16) % 2 == 1;
-    const bool cursor_shown = (frame / 8) % 2 == 0 && (crtc_[crtc_cursor_start] & 0x20) == 0;
+    const bool blink_hidden = (frame / kCharacterBlinkFrames) % 2 == 1;
+    const bool cursor_shown = (frame / kCursorBlinkFrames) % 2 == 0 && (crtc_[crtc_cursor_start] & 0x20) == 0;
     const unsigned cursor_first = crtc_[crtc_cursor_start] & 0x1Fu;
     const unsigned cursor_last = crtc_[crtc_cursor_end] & 0x1Fu;
     const std::uint16_t cursor = cursor_location();

@@ -64,12 +64,12 @@ void VideoBios::set_dac_block(std::uint8_t first, std::uint16_t count, std::span
 
 void VideoBios::scroll_text_up() {
     for (std::uint16_t offset = 0; offset < (kTextRows - 1) * kTextColumns * 2; ++offset) {
-        vga_.text(offset) = vga_.text(static_cast<std::uint16_t>(offset + kTextColumns * 2));
+        vga_.write_text(offset, vga_.text(static_cast<std::uint16_t>(offset + kTextColumns * 2)));
     }
     for (std::uint16_t column = 0; column < kTextColumns; ++column) {
         const auto offset = static_cast<std::uint16_t>(((kTextRows - 1) * kTextColumns + column) * 2);
-        vga_.text(offset) = ' ';
-        vga_.text(static_cast<std::uint16_t>(offset + 1)) = kBlankAttribute;
+        vga_.write_text(offset, ' ');
+        vga_.write_text(static_cast<std::uint16_t>(offset + 1), kBlankAttribute);
     }
 }
 
@@ -85,7 +85,7 @@ void VideoBios::teletype(char character) {
         break;
     case '\a': break;
     default:
-        vga_.text(static_cast<std::uint16_t>((row * kTextColumns + column) * 2)) = static_cast<std::uint8_t>(character);
+        vga_.write_text(static_cast<std::uint16_t>((row * kTextColumns + column) * 2), static_cast<std::uint8_t>(character));
         if (++column == kTextColumns) {
             column = 0;
             ++row;

@@ -58,6 +58,11 @@
     }
     const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
     context.putImageData(new ImageData(pixels, width, height), 0, 0);
+    sameFrame(frame);
+  }
+
+  // The canvas shows frame `frame`: drawn now, or unchanged from an earlier one.
+  function sameFrame(frame) {
     zek.shownFrame = frame;
     if (frame < 1000 && zek.runs.length === 1) zek.frameTimes[frame] = performance.now(); // the first show's
   }
@@ -201,6 +206,7 @@
         return loaded.reduce((a, b) => a + b, 0);
       },
       showFrame,
+      sameFrame,
       play,
       consoleLine(line) { console.log(line); },
       notice(message) {

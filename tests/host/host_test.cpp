@@ -13,12 +13,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/frame_list.hpp"
-#include "host/input_script.hpp"
-#include "host/keys.hpp"
-#include "host/options.hpp"
-#include "host/recorder.hpp"
-#include "host/video_encoder.hpp"
+#include "host/core/frame_list.hpp"
+#include "host/core/input_script.hpp"
+#include "host/core/keys.hpp"
+#include "host/core/options.hpp"
+#include "host/core/recorder.hpp"
+#include "host/core/video_encoder.hpp"
 #include "tests/support/fixture_data.hpp"
 #include "tests/support/show_data.hpp"
 

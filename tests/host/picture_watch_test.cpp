@@ -1,13 +1,14 @@
-// The window composes a frame only when its picture can have changed: each thing the
-// picture is made of counts, memory the mode does not show does not, the blinks change
-// a text picture only every eight frames and go through four pictures, which are shown
-// again rather than composed, and over a whole show no change of picture goes unseen.
+// A host that shows pictures composes a frame only when its picture can have changed
+// since the last one composed (what the VGA marks as changed, tests/platform), the
+// blinks change a text picture only with their phase and go through four pictures,
+// which are shown again rather than composed, and over a whole show no change of
+// picture goes unseen.
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "host/picture_watch.hpp"
-#include "host/run.hpp"
+#include "host/core/picture_watch.hpp"
+#include "host/core/run.hpp"
 #include "platform/machine.hpp"
 #include "tests/support/show_data.hpp"
 
@@ -31,76 +32,40 @@ Vga graphics_screen() {
     return vga;
 }
 
-struct ChangeCase {
-    const char* what;
-    std::function<void(Vga&)> change;
-    std::function<Vga()> screen = text_screen;
-};
-
-TEST(PictureWatch, EachPartOfThePictureCounts) {
-    for (const ChangeCase& c : {
-             ChangeCase{"a plane", [](Vga& v) { v.plane(3)[65'535] ^= 1; }, graphics_screen},
-             ChangeCase{"text memory", [](Vga& v) { v.text(32'767) ^= 1; }},
-             ChangeCase{"the DAC", [](Vga& v) { v.set_dac(255, 1, 2, 3); }},
-             ChangeCase{"an attribute register", [](Vga& v) { v.set_attribute_register(0x13, 4); }},
-             ChangeCase{"a CRTC register", [](Vga& v) {
-                            v.write_port(platform::vga_port::crtc_index, platform::vga_reg::crtc_cursor_location_low);
-                            v.write_port(platform::vga_port::crtc_data, 77);
-                        }},
-             ChangeCase{"a sequencer register", [](Vga& v) {
-                            v.write_port(platform::vga_port::sequencer_index, platform::vga_reg::seq_clocking_mode);
-                            v.write_port(platform::vga_port::sequencer_data, 0x01);
-                        }},
-             ChangeCase{"a graphics register", [](Vga& v) {
-                            v.write_port(platform::vga_port::graphics_index, platform::vga_reg::gc_miscellaneous);
-                            v.write_port(platform::vga_port::graphics_data, 0x05);
-                        }},
-         }) {
-        Vga vga = c.screen();
-        host::PictureWatch watch;
-        EXPECT_EQ(watch.look(vga, 0, 0), Change::picture) << c.what;
-        EXPECT_EQ(watch.look(vga, 0, 1), Change::none) << c.what;
-        c.change(vga);
-        EXPECT_EQ(watch.look(vga, 0, 2), Change::picture) << c.what;
-        EXPECT_EQ(watch.look(vga, 0, 3), Change::none) << c.what;
-    }
+TEST(PictureWatch, AChangeSinceTheLastCompositionIsAPicture) {
+    Vga vga = text_screen();
+    host::PictureWatch watch;
+    platform::FrameImage image;
+    EXPECT_EQ(watch.look(vga, 0, 0), Change::picture);
+    vga.compose(image, 0, 0);
+    EXPECT_EQ(watch.look(vga, 0, 1), Change::none);
+    vga.write_text(0, 'B');
+    EXPECT_EQ(watch.look(vga, 0, 2), Change::picture);
+    // Until it is composed, the change stands.
+    EXPECT_EQ(watch.look(vga, 0, 3), Change::picture);
+    vga.compose(image, 0, 3);
+    EXPECT_EQ(watch.look(vga, 0, 4), Change::none);
 }
 
 TEST(PictureWatch, StartAddressBlinkPhaseAndForgetting) {
-    const Vga vga = text_screen();
+    Vga vga = text_screen();
     host::PictureWatch watch;
+    platform::FrameImage image;
     EXPECT_EQ(watch.look(vga, 0, 8), Change::picture);
+    vga.compose(image, 0, 8);
     EXPECT_EQ(watch.look(vga, 0, 15), Change::none);
     EXPECT_EQ(watch.look(vga, 0, 16), Change::blinks);    // the next blink phase
     EXPECT_EQ(watch.look(vga, 80, 17), Change::picture);  // another start address
+    vga.compose(image, 80, 17);
     EXPECT_EQ(watch.look(vga, 80, 18), Change::none);
     watch.forget();
     EXPECT_EQ(watch.look(vga, 80, 19), Change::picture);
 }
 
-TEST(PictureWatch, MemoryTheModeDoesNotShowIsPassedOver) {
-    Vga vga = text_screen();
-    host::PictureWatch watch;
-    EXPECT_EQ(watch.look(vga, 0, 0), Change::picture);
-    vga.plane(0)[0] ^= 1;
-    EXPECT_EQ(watch.look(vga, 0, 1), Change::none) << "a plane, under text";
-
-    vga.load_registers(platform::vga_mode_13_registers());
-    EXPECT_EQ(watch.look(vga, 0, 2), Change::picture);
-    vga.text(0) ^= 1;
-    EXPECT_EQ(watch.look(vga, 0, 3), Change::none) << "text memory, under graphics";
-    EXPECT_EQ(watch.look(vga, 0, 8), Change::none) << "a blink phase, under graphics";
-
-    // Text memory changed while graphics were shown: back in text, it is seen.
-    vga.text(0) ^= 1;
-    vga.load_registers(platform::vga_mode_03_registers());
-    EXPECT_EQ(watch.look(vga, 0, 9), Change::picture) << "text memory changed under graphics";
-}
-
 // Composes, keeps and checks frames `first` to `last` as the window does: where the
 // watch has a picture kept for a blink state, it is the one the VGA composes, and the
 // rows it may differ in from the frame before hold all that do.
-void follow_blinks(host::PictureWatch& watch, const Vga& vga, std::uint64_t first, std::uint64_t last,
+void follow_blinks(host::PictureWatch& watch, Vga& vga, std::uint64_t first, std::uint64_t last,
                    std::uint64_t& kept_shown, std::uint64_t& rows_told) {
     platform::FrameImage image;
     platform::FrameImage before;
@@ -128,7 +93,7 @@ void follow_blinks(host::PictureWatch& watch, const Vga& vga, std::uint64_t firs
 
 TEST(PictureWatch, BlinkPicturesAreShownAgainUntilThePictureChanges) {
     Vga vga = text_screen();
-    vga.text(1) = 0x87;  // a blinking character
+    vga.write_text(1, 0x87);  // a blinking character
     vga.set_cursor_location(2);
     host::PictureWatch watch;
     std::uint64_t kept_shown = 0;
@@ -141,7 +106,7 @@ TEST(PictureWatch, BlinkPicturesAreShownAgainUntilThePictureChanges) {
     EXPECT_EQ(rows_told, 8u);
 
     // A change of text forgets them: the new text's states are composed afresh.
-    vga.text(4) = 'Z';
+    vga.write_text(4, 'Z');
     EXPECT_EQ(watch.look(vga, 0, 96), Change::picture);
     EXPECT_EQ(watch.kept().picture, nullptr);
     watch.forget();
@@ -170,7 +135,7 @@ TEST(PictureWatch, DifferingRows) {
 }
 
 TEST(PictureWatch, GraphicsPicturesAreNotKept) {
-    const Vga vga = graphics_screen();
+    Vga vga = graphics_screen();
     host::PictureWatch watch;
     platform::FrameImage image;
     EXPECT_EQ(watch.look(vga, 0, 0), Change::picture);
@@ -181,17 +146,19 @@ TEST(PictureWatch, GraphicsPicturesAreNotKept) {
 }
 
 // What the watch relies on: the VGA's blinks (cursor and blinking characters) keep
-// their state for eight frames at a time.
-TEST(PictureWatch, TheBlinksChangeOnlyEveryEighthFrame) {
+// their state for as long as its blink phase stays the same.
+TEST(PictureWatch, TheBlinksChangeOnlyWithTheBlinkPhase) {
     Vga vga = text_screen();
-    vga.text(1) = 0x87;  // a blinking character
+    vga.write_text(1, 0x87);  // a blinking character
     vga.set_cursor_location(2);
     platform::FrameImage first;
     platform::FrameImage image;
     for (std::uint64_t group = 0; group < 8; ++group) {
-        const std::uint64_t start = group * host::PictureWatch::kBlinkFrames;
+        const std::uint64_t start = group * Vga::kCursorBlinkFrames;
+        ASSERT_EQ(vga.blink_phase(start), group);
         vga.compose(first, 0, start);
-        for (std::uint64_t frame = start + 1; frame < start + host::PictureWatch::kBlinkFrames; ++frame) {
+        for (std::uint64_t frame = start + 1; frame < start + Vga::kCursorBlinkFrames; ++frame) {
+            EXPECT_EQ(vga.blink_phase(frame), group);
             vga.compose(image, 0, frame);
             EXPECT_EQ(image.rgb, first.rgb) << frame;
         }

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "host/progress.hpp"
+#include "host/core/progress.hpp"
 
 namespace {
 

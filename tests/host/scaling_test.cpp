@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "host/scaling.hpp"
+#include "host/core/scaling.hpp"
 
 namespace {
 

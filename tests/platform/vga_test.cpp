@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "platform/machine.hpp"
 #include "platform/pc.hpp"
@@ -284,3 +285,118 @@ TEST(VgaCompose, NothingOfAnEarlierPictureIsLeft) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// What changed since the last composition
+
+namespace {
+
+using platform::Vga;
+
+Vga text_vga() {
+    Vga vga;
+    vga.load_registers(vga_mode_03_registers());
+    vga.load_dac(vga_ega_dac());
+    vga.fill_text('A', 0x07);
+    return vga;
+}
+
+// Mode 13h reprogrammed as the show's unchained screen: four planes, byte addressing,
+// a page of 16,000 bytes on display from the start address.
+Vga unchained_vga() {
+    Vga vga;
+    vga.load_registers(vga_mode_13_registers());
+    vga.load_dac(vga_default_256_dac());
+    const auto set = [&](std::uint16_t port, std::uint8_t index, std::uint8_t value) {
+        vga.write_port(port, index);
+        vga.write_port(static_cast<std::uint16_t>(port + 1), value);
+    };
+    set(vga_port::sequencer_index, vga_reg::seq_memory_mode, 0x06);
+    set(vga_port::crtc_index, vga_reg::crtc_underline_location, 0x00);
+    set(vga_port::crtc_index, vga_reg::crtc_mode_control, 0xE3);
+    set(vga_port::sequencer_index, vga_reg::seq_map_mask, 0x0F);
+    return vga;
+}
+
+void write_register(Vga& vga, std::uint16_t index_port, std::uint8_t index, std::uint8_t value) {
+    vga.write_port(index_port, index);
+    vga.write_port(static_cast<std::uint16_t>(index_port + 1), value);
+}
+
+struct ChangeCase {
+    const char* what;
+    std::function<Vga()> screen;
+    std::function<void(Vga&)> change;
+    bool counts;
+};
+
+}  // namespace
+
+TEST(VgaChanges, WhatTheDisplayShowsCountsAndNothingElse) {
+    const auto crtc = [](std::uint8_t index, std::uint8_t value) {
+        return [=](Vga& v) { write_register(v, vga_port::crtc_index, index, value); };
+    };
+    for (const ChangeCase& c : {
+             ChangeCase{"text on display", text_vga, [](Vga& v) { v.write_text(3'998, 'B'); }, true},
+             ChangeCase{"text past the page on display", text_vga, [](Vga& v) { v.write_text(8'192, 'B'); }, false},
+             ChangeCase{"text at the end of text memory", text_vga, [](Vga& v) { v.write_text(32'767, 'B'); }, false},
+             ChangeCase{"a plane, under text", text_vga, [](Vga& v) { v.write_window(0, 1); }, false},
+             ChangeCase{"the DAC", text_vga, [](Vga& v) { v.set_dac(255, 1, 2, 3); }, true},
+             ChangeCase{"the DAC through its ports", text_vga,
+                        [](Vga& v) {
+                            v.write_port(vga_port::dac_write_index, 7);
+                            for (const int level : {1, 2, 3}) v.write_port(vga_port::dac_data, static_cast<std::uint8_t>(level));
+                        },
+                        true},
+             ChangeCase{"the DAC as it was", text_vga,
+                        [](Vga& v) {
+                            const auto levels = v.dac(7);
+                            v.set_dac(7, levels[0], levels[1], levels[2]);
+                        },
+                        false},
+             ChangeCase{"an attribute register", text_vga, [](Vga& v) { v.set_attribute_register(0x01, 4); }, true},
+             ChangeCase{"the cursor", text_vga, crtc(vga_reg::crtc_cursor_location_low, 77), true},
+             ChangeCase{"the clocking mode", text_vga,
+                        [](Vga& v) { write_register(v, vga_port::sequencer_index, vga_reg::seq_clocking_mode, 0x01); },
+                        true},
+             ChangeCase{"the map mask", text_vga,
+                        [](Vga& v) { write_register(v, vga_port::sequencer_index, vga_reg::seq_map_mask, 0x03); },
+                        false},
+             ChangeCase{"a graphics register", text_vga,
+                        [](Vga& v) { write_register(v, vga_port::graphics_index, vga_reg::gc_miscellaneous, 0x05); },
+                        false},
+             ChangeCase{"the page on display", unchained_vga, [](Vga& v) { v.write_window(15'999, 9); }, true},
+             ChangeCase{"a 32-bit store on display", unchained_vga, [](Vga& v) { v.write_window32(100, 0x01020304); },
+                        true},
+             ChangeCase{"the hidden page", unchained_vga, [](Vga& v) { v.write_window(16'384, 9); }, false},
+             ChangeCase{"the end of the planes", unchained_vga, [](Vga& v) { v.write_window32(65'532, 1); }, false},
+             ChangeCase{"text memory, under graphics", unchained_vga, [](Vga& v) { v.write_text(0, 'B'); }, false},
+             ChangeCase{"a mode set", unchained_vga, [](Vga& v) { v.load_registers(vga_mode_13_registers()); }, true},
+         }) {
+        Vga vga = c.screen();
+        FrameImage image;
+        EXPECT_TRUE(vga.picture_changed(0)) << c.what << ": nothing composed yet";
+        vga.compose(image, 0, 0);
+        EXPECT_FALSE(vga.picture_changed(0)) << c.what;
+        c.change(vga);
+        EXPECT_EQ(vga.picture_changed(0), c.counts) << c.what;
+        vga.compose(image, 0, 1);
+        EXPECT_FALSE(vga.picture_changed(0)) << c.what << ": composed";
+    }
+}
+
+TEST(VgaChanges, TheStartAddressDecidesWhichMemoryIsOnDisplay) {
+    Vga vga = unchained_vga();
+    FrameImage image;
+    vga.compose(image, 16'000, 0);
+    EXPECT_TRUE(vga.picture_changed(0)) << "another start address";
+    EXPECT_FALSE(vga.picture_changed(16'000));
+    vga.write_window(100, 1);
+    EXPECT_FALSE(vga.picture_changed(16'000)) << "page 0, while page 1 is on display";
+    vga.write_window(31'999, 1);
+    EXPECT_TRUE(vga.picture_changed(16'000)) << "the last byte of page 1";
+    // A display that wraps at the end of the planes shows their first bytes.
+    vga.compose(image, 60'000, 1);
+    vga.write_window(200, 1);
+    EXPECT_TRUE(vga.picture_changed(60'000)) << "wrapped past 65,535";
+}

@@ -83,9 +83,9 @@ TEST_P(SetTextPixel, WritesOneNibbleOfOneAttributeAndLeavesEverythingElse) {
     const PixelCase& c = GetParam();
     // Every attribute a different value, so that a write to the wrong cell shows.
     for (std::uint16_t o = 1; o < kTextBytes + 2; o = static_cast<std::uint16_t>(o + 2)) {
-        machine.vga().text(o) = static_cast<std::uint8_t>(o * 7);
+        machine.vga().write_text(o, static_cast<std::uint8_t>(o * 7));
     }
-    machine.vga().text(c.offset) = c.attribute_before;
+    machine.vga().write_text(c.offset, c.attribute_before);
     std::vector<std::uint8_t> before;
     for (std::uint16_t o = 0; o < kTextBytes + 2; ++o) before.push_back(machine.vga().text(o));
     FrameImage shown_before;
@@ -287,7 +287,7 @@ TEST_P(RenderWave, LowersEachColumnPairByItsDropAndDrawsEveryWindowByte) {
     }
     // Drops from 0 to the largest, 18, each entry telling its index.
     for (std::size_t i = 0; i < 280; ++i) text_scroller.column_drop_table[i] = static_cast<std::uint8_t>(i % 19);
-    for (std::uint16_t o = 1; o < kTextBytes; o = static_cast<std::uint16_t>(o + 2)) machine.vga().text(o) = 0x99;
+    for (std::uint16_t o = 1; o < kTextBytes; o = static_cast<std::uint16_t>(o + 2)) machine.vga().write_text(o, 0x99);
     std::vector<std::uint8_t> characters;
     for (std::uint16_t o = 0; o < kTextBytes; o = static_cast<std::uint16_t>(o + 2)) characters.push_back(machine.vga().text(o));
     text_scroller.drop_phase = c.phase_before;

@@ -1,7 +1,7 @@
-#include "host/machine_profile.hpp"
+#include "host/core/machine_profile.hpp"
 #include "tests/support/show_run.hpp"
 
-#include "host/run.hpp"
+#include "host/core/run.hpp"
 
 namespace testing_support {
 

@@ -1,0 +1,149 @@
+#include "host/core/options.hpp"
+
+#include <cctype>
+#include <filesystem>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/core/frame_list.hpp"
+#include "host/core/input_script.hpp"
+#include "host/core/machine_profile.hpp"
+
+namespace host {
+
+namespace {
+
+// Two outputs in one file would write it twice over, each spoiling the other.
+void refuse_shared_outputs(const Options& options) {
+    std::vector<std::pair<std::string_view, std::filesystem::path>> outputs;
+    if (options.frames_directory) outputs.emplace_back("--frames", *options.frames_directory);
+    if (options.wav_file) outputs.emplace_back("--wav", *options.wav_file);
+    if (options.trace_file) outputs.emplace_back("--trace", *options.trace_file);
+    if (options.video_file) outputs.emplace_back("--video", *options.video_file);
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+            std::error_code ignored;
+            const auto a = std::filesystem::weakly_canonical(std::filesystem::absolute(outputs[i].second), ignored);
+            const auto b = std::filesystem::weakly_canonical(std::filesystem::absolute(outputs[j].second), ignored);
+            if (a == b) {
+                throw UsageError(std::string(outputs[i].first) + " and " + std::string(outputs[j].first) +
+                                 " name the same file, " + outputs[i].second.string());
+            }
+        }
+    }
+}
+
+}  // namespace
+
+Options parse_options(int argc, const char* const* argv) {
+    Options options;
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) throw UsageError("option " + std::string(arg) + " needs a value");
+            return std::string(args[++i]);
+        };
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--data") {
+            options.data_directory = value();
+        } else if (arg == "--frames") {
+            options.frames_directory = value();
+        } else if (arg == "--frame-list") {
+            options.frame_list = value();
+            parse_frame_list(options.frame_list);  // reject a bad list before running
+        } else if (arg == "--wav") {
+            options.wav_file = value();
+        } else if (arg == "--trace") {
+            options.trace_file = value();
+        } else if (arg == "--video") {
+            options.video_file = value();
+        } else if (arg == "--input") {
+            options.input_script = value();
+            parse_input_script(*options.input_script);
+        } else if (arg == "--machine") {
+            options.profile = parse_profile(value());
+        } else if (arg == "--scaling") {
+            const std::string name = value();
+            const auto scaling = scaling_named(name);
+            if (!scaling) throw UsageError("--scaling takes sharp, nearest or integer, not '" + name + "'");
+            options.scaling = *scaling;
+        } else if (arg == "--fullscreen") {
+            options.fullscreen = true;
+        } else if (arg == "--from") {
+            const std::string scene = value();
+            if (scene.size() != 1 || kSceneLetters.find(static_cast<char>(std::toupper(static_cast<unsigned char>(scene[0])))) == std::string_view::npos) {
+                throw UsageError("--from takes a scene from A to I, not '" + scene + "'");
+            }
+            options.from_scene = static_cast<char>(std::toupper(static_cast<unsigned char>(scene[0])));
+        } else if (arg == "--check-display") {
+            options.check_display = true;
+        } else {
+            throw UsageError("unknown option '" + std::string(arg) + "'");
+        }
+    }
+    if (options.input_script && !options.headless) {
+        throw UsageError("--input needs --headless (a live run takes the real keyboard)");
+    }
+    if (options.from_scene && options.headless) {
+        throw UsageError("--from needs a window (a headless run shows every scene anyway)");
+    }
+    if (!options.frame_list.empty() && !options.frames_directory) {
+        throw UsageError("--frame-list needs --frames DIR");
+    }
+    refuse_shared_outputs(options);
+    return options;
+}
+
+std::string usage_text() {
+    return std::string(
+               "Usage: zekdemo [OPTION]...\n"
+               "Runs the mEga-LAmE ZeK deMo on an emulated PC: in a window with sound, or\n"
+               "headless, rendering frames, sound and an event trace to files.\n"
+               "\n"
+               "  --data DIR          directory of the 21 data files (default: current)\n"
+               "  --headless          no window and no audio device; a virtual clock, as fast\n"
+               "                      as the machine allows, the same output every run\n"
+               "  --frames DIR        write each displayed frame as DIR/frame_NNNNNN.png\n"
+               "  --frame-list LIST   only these frames, e.g. 0,100-200,5000\n"
+               "  --wav FILE          the printer-port converter's output, 8-bit 11,364 Hz\n"
+               "  --trace FILE        events as JSON Lines (modes, keys, scenes, cues, exit)\n"
+               "  --video FILE        frames and sound as a video (640x480, 70.086 frames a\n"
+               "                      second), encoded by ffmpeg\n"
+               "  --input SCRIPT      headless input, FRAME:EVENT,... with EVENT a key (c, C,\n"
+               "                      space, end, kp-end, esc, enter, up, down, left, right,\n"
+               "                      f1, a letter or digit) or mouse=MASK (buttons held from\n"
+               "                      that frame on). Default: ") +
+           kDefaultHeadlessInput +
+           " (the setup key \"c\" at frame 140)\n"
+           "  --scaling MODE      how the window scales the picture, at 4:3: sharp (whole\n"
+           "                      multiples, then a linear filter; the default), nearest,\n"
+           "                      or integer (whole multiples only, with borders)\n"
+           "  --fullscreen        start fullscreen (Alt+Enter or F11 switch)\n"
+           "  --from SCENE        run unseen and silent to scene A to I (D: the picture\n"
+           "                      show after C), then play on from there in the window\n"
+           "  --check-display     only tell whether a window can be opened here: status\n"
+           "                      0 if it can, 1 if not\n"
+           "  --machine NAME[,KEY=VALUE...]\n"
+           "                      the emulated PC; NAME is default (a 486 with VGA, DOS\n"
+           "                      6.22, a mouse and 128 free EMS pages), changed by:\n" +
+           std::string(profile_help()) +
+           "  --help              this text\n"
+           "  --version           the program's version\n"
+           "\n"
+           "In the window: c at the setup screen for sound, any other key for silence;\n"
+           "space, End or a mouse button end the show. Alt+Enter or F11: fullscreen;\n"
+           "F12: a screenshot (PNG, beside the other outputs or in the current\n"
+           "directory); Pause: pause and go on.\n"
+           "\n"
+           "Exit status: 0 after the show's end, an abort, or a processor refusal;\n"
+           "1 after any other refusal or failure; 2 for a bad command line.\n";
+}
+
+}  // namespace host

@@ -1,0 +1,52 @@
+// The command line of zekdemo. The show itself reads no configuration: these options
+// only choose how the host runs it and what it records.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "host/core/scaling.hpp"
+#include "platform/profile.hpp"
+
+namespace host {
+
+struct Options {
+    std::filesystem::path data_directory = ".";
+    bool headless = false;
+    std::optional<std::filesystem::path> frames_directory;
+    std::string frame_list;  // empty: every frame
+    std::optional<std::filesystem::path> wav_file;
+    std::optional<std::filesystem::path> trace_file;
+    std::optional<std::filesystem::path> video_file;
+    std::optional<std::string> input_script;
+    platform::Profile profile;
+    // The window's.
+    Scaling scaling = Scaling::sharp;
+    bool fullscreen = false;
+    std::optional<char> from_scene;  // 'A' to 'I'
+    bool check_display = false;
+    bool help = false;
+    bool version = false;
+};
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws UsageError with a message for the user.
+Options parse_options(int argc, const char* const* argv);
+
+std::string usage_text();
+
+// The scenes that --from names: D is the picture show between scenes C and E, which
+// begins where scene C ends.
+inline constexpr std::string_view kSceneLetters = "ABCDEFGHI";
+
+// In a headless run without --input, the setup key is pressed at this frame, two
+// seconds into the run, so that the setup screen is seen before the show begins.
+inline constexpr const char* kDefaultHeadlessInput = "140:c";
+
+}  // namespace host

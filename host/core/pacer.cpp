@@ -1,0 +1,29 @@
+#include "host/core/pacer.hpp"
+
+#include "platform/clock.hpp"
+
+namespace host {
+
+void Pacer::pace(std::uint64_t frame) {
+    if (paused_) return;
+    const double now = clock_.now();
+    if (started_ && frame >= base_frame_) {
+        const double due =
+            base_time_ + platform::seconds(platform::frame_start(frame) - platform::frame_start(base_frame_));
+        if (now <= due + kMaxLag) {
+            clock_.wait_until(due);
+            return;
+        }
+        ++restarts_behind_;
+    }
+    started_ = true;
+    base_frame_ = frame;
+    base_time_ = now;
+}
+
+void Pacer::set_paused(bool paused) {
+    if (paused_ && !paused) restart();
+    paused_ = paused;
+}
+
+}  // namespace host

@@ -1,0 +1,54 @@
+// Holding the machine's frames to a clock: the wall clock in the window, the page's
+// clock in a browser. A headless run has no clock and is not paced at all.
+//
+// Frame `f` is due at the time of the frame the pacer started from, plus the emulated
+// time between the two frames. A machine that has fallen further behind than kMaxLag
+// (the computer was busy or asleep, the page was hidden) does not race through the
+// frames it missed: the pacer starts afresh from the frame at hand. Paused, the pacer
+// waits for nothing, and it starts afresh when the show goes on, so that the pause is
+// not taken for lag to make up.
+#pragma once
+
+#include <cstdint>
+
+namespace host {
+
+// The clock a host hands the pacer.
+class PaceClock {
+public:
+    virtual ~PaceClock() = default;
+    // Seconds on a monotonic clock.
+    virtual double now() = 0;
+    // Returns at `when`, or soon after; at once when `when` has passed.
+    virtual void wait_until(double when) = 0;
+};
+
+class Pacer {
+public:
+    // The one rule for falling behind: further than this, in seconds, and the pacer
+    // starts afresh.
+    static constexpr double kMaxLag = 0.1;
+
+    explicit Pacer(PaceClock& clock) : clock_(clock) {}
+
+    // Frame `frame` begins: waits until it is due.
+    void pace(std::uint64_t frame);
+    // The next frame paced starts afresh (after a skip, or a wait of the host's own).
+    void restart() { started_ = false; }
+
+    void set_paused(bool paused);
+    bool paused() const { return paused_; }
+
+    // How many times the pacer has started afresh because the machine fell behind.
+    std::uint64_t restarts_behind() const { return restarts_behind_; }
+
+private:
+    PaceClock& clock_;
+    bool started_ = false;
+    bool paused_ = false;
+    std::uint64_t base_frame_ = 0;
+    double base_time_ = 0;
+    std::uint64_t restarts_behind_ = 0;
+};
+
+}  // namespace host

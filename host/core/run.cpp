@@ -1,0 +1,54 @@
+#include "host/core/run.hpp"
+
+#include <exception>
+
+#include "frame/program.hpp"
+#include "platform/pc.hpp"
+
+namespace host {
+
+int run_program_on(platform::Machine& machine) {
+    platform::MachineScope scope(machine);
+    int status = 1;
+    try {
+        machine.advance_to(0);  // power on: the first display period begins
+        frame::run_program();
+    } catch (const platform::ProgramEnded& ended) {
+        status = ended.status;
+    } catch (...) {
+        machine.finish();  // the host gets the sound made up to here
+        throw;
+    }
+    machine.finish();
+    return status;
+}
+
+RunResult run_session(Session& session, const platform::Profile& profile, const std::filesystem::path& data_directory) {
+    RunResult result;
+    try {
+        platform::Machine machine(profile, &session, data_directory);
+        struct Ended {
+            RunResult& result;
+            const platform::Machine& machine;
+            ~Ended() { result.frames = machine.frame(); }
+        } ended{result, machine};
+        result.status = session.stopper().exit_status(run_program_on(machine));
+    } catch (const HostStop& stop) {
+        result.status = stop.status;
+        result.why = stop.reason;
+    } catch (const std::exception& error) {
+        result.status = 1;
+        result.why = error.what();
+    }
+    // Every way out comes here: the files are finished whole, whatever happened.
+    if (Recording* recording = session.recording()) result.problems = recording->finish();
+    if (!result.problems.empty() && result.status == 0) result.status = 1;
+    return result;
+}
+
+void report(const RunResult& result, std::ostream& out) {
+    for (const std::string& problem : result.problems) out << "zekdemo: " << problem << "\n";
+    if (!result.why.empty()) out << "zekdemo: " << result.why << "\n";
+}
+
+}  // namespace host

@@ -1,0 +1,289 @@
+#include "host/core/scaling.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+constexpr double kAspect = 4.0 / 3.0;
+// How far integer scaling's shape may stray from 4:3, as a ratio.
+constexpr double kIntegerTolerance = 1.15;
+
+// Floor division for a possibly negative numerator.
+constexpr std::int64_t floor_div(std::int64_t n, std::int64_t d) {
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+
+// How far the shape of w x h is from 4:3, as the logarithm of the ratio.
+double aspect_error(int w, int h) {
+    return std::abs(std::log(static_cast<double>(w) / static_cast<double>(h) / kAspect));
+}
+
+}  // namespace
+
+std::optional<Scaling> scaling_named(std::string_view name) {
+    if (name == "sharp") return Scaling::sharp;
+    if (name == "nearest") return Scaling::nearest;
+    if (name == "integer") return Scaling::integer;
+    return std::nullopt;
+}
+
+std::string_view scaling_name(Scaling scaling) {
+    switch (scaling) {
+    case Scaling::sharp: return "sharp";
+    case Scaling::nearest: return "nearest";
+    case Scaling::integer: return "integer";
+    }
+    return "sharp";
+}
+
+Factors integer_factors(int src_w, int src_h, int out_w, int out_h) {
+    std::optional<Factors> within;  // the largest within the tolerance
+    std::optional<Factors> nearest;
+    const auto area = [&](const Factors& f) { return static_cast<long>(f.x) * src_w * f.y * src_h; };
+    for (int y = 1; y * src_h <= out_h; ++y) {
+        for (int x = 1; x * src_w <= out_w; ++x) {
+            const Factors f{x, y};
+            const double error = aspect_error(x * src_w, y * src_h);
+            if (error <= std::log(kIntegerTolerance) + 1e-9 && (!within || area(f) > area(*within))) within = f;
+            if (!nearest) {
+                nearest = f;
+                continue;
+            }
+            const double best = aspect_error(nearest->x * src_w, nearest->y * src_h);
+            if (error < best - 1e-9 || (std::abs(error - best) <= 1e-9 && area(f) > area(*nearest))) nearest = f;
+        }
+    }
+    if (within) return *within;
+    return nearest.value_or(Factors{});
+}
+
+Rect picture_rect(Scaling scaling, int src_w, int src_h, int out_w, int out_h) {
+    int w = 0;
+    int h = 0;
+    if (scaling == Scaling::integer) {
+        const Factors f = integer_factors(src_w, src_h, out_w, out_h);
+        w = f.x * src_w;
+        h = f.y * src_h;
+    } else if (static_cast<long>(out_w) * 3 <= static_cast<long>(out_h) * 4) {
+        w = out_w;
+        h = static_cast<int>((static_cast<long>(out_w) * 3 + 2) / 4);
+    } else {
+        h = out_h;
+        w = static_cast<int>((static_cast<long>(out_h) * 4 + 1) / 3);
+    }
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    return {(out_w - w) / 2, (out_h - h) / 2, w, h};
+}
+
+int prescale_factor(int src, int out) {
+    return std::max(1, out / std::max(src, 1));
+}
+
+std::vector<Tap> axis_taps(Scaling scaling, int src, int out) {
+    std::vector<Tap> taps(static_cast<std::size_t>(std::max(out, 0)));
+    if (src <= 0) return taps;
+    const std::int64_t s = src;
+    const std::int64_t o = out;
+    for (std::int64_t i = 0; i < o; ++i) {
+        Tap& tap = taps[static_cast<std::size_t>(i)];
+        if (scaling != Scaling::sharp) {
+            // The source pixel under the output pixel's centre.
+            tap.a = tap.b = static_cast<int>(std::min((2 * i + 1) * s / (2 * o), s - 1));
+            continue;
+        }
+        // The output pixel's centre in the enlarged image, p = num / den, less half a
+        // pixel: the linear filter blends the two enlarged pixels either side of it.
+        const std::int64_t k = prescale_factor(src, out);
+        const std::int64_t num = (2 * i + 1) * s * k - o;
+        const std::int64_t den = 2 * o;
+        const std::int64_t i0 = floor_div(num, den);
+        const std::int64_t fraction = num - i0 * den;  // 0 .. den-1
+        tap.a = static_cast<int>(std::clamp<std::int64_t>(floor_div(i0, k), 0, s - 1));
+        tap.b = static_cast<int>(std::clamp<std::int64_t>(floor_div(i0 + 1, k), 0, s - 1));
+        tap.weight = tap.a == tap.b ? 0 : static_cast<int>((fraction * 256 + o) / den);
+        if (tap.weight == 256) {
+            tap.a = tap.b;
+            tap.weight = 0;
+        } else if (tap.weight == 0) {
+            tap.b = tap.a;
+        }
+    }
+    return taps;
+}
+
+namespace {
+
+// Each byte of `a` and `b` blended with the weight of `b` at that byte, 0 to 256.
+void blend_bytes(const std::uint8_t* a, const std::uint8_t* b, const std::uint16_t* weight, std::uint8_t* out,
+                 std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = static_cast<std::uint8_t>(
+            static_cast<std::uint16_t>(a[i] * (256 - weight[i]) + b[i] * weight[i]) >> 8);
+    }
+}
+
+// The same with one weight for every byte.
+void blend_bytes(const std::uint8_t* a, const std::uint8_t* b, int weight, std::uint8_t* out, std::size_t n) {
+    const auto w = static_cast<std::uint16_t>(weight);
+    const auto v = static_cast<std::uint16_t>(256 - weight);
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(a[i] * v + b[i] * w) >> 8);
+}
+
+// Packs a row of 8-bit RGB into 32-bit pixels with the channels at these bits.
+template <int Red, int Green, int Blue>
+void pack_row(const std::uint8_t* rgb, std::uint32_t* packed, std::size_t n) {
+    std::size_t x = 0;
+    if constexpr (Red == 16 && Green == 8 && Blue == 0 && std::endian::native == std::endian::little) {
+        // Four bytes at a time, R G B and the next pixel's R, turned round: R G B
+        // where they belong, the fourth byte shifted out. Not for the last pixel,
+        // whose fourth byte is not there to read.
+        for (; x + 1 < n; ++x, rgb += 3) {
+            std::uint32_t four;
+            std::memcpy(&four, rgb, 4);
+            packed[x] = __builtin_bswap32(four) >> 8;
+        }
+    }
+    for (; x < n; ++x, rgb += 3) {
+        packed[x] = static_cast<std::uint32_t>(rgb[0]) << Red | static_cast<std::uint32_t>(rgb[1]) << Green |
+                    static_cast<std::uint32_t>(rgb[2]) << Blue;
+    }
+}
+
+const std::uint8_t* bytes(const std::uint32_t* pixels) {
+    return reinterpret_cast<const std::uint8_t*>(pixels);
+}
+
+std::uint8_t* bytes(std::uint32_t* pixels) {
+    return reinterpret_cast<std::uint8_t*>(pixels);
+}
+
+}  // namespace
+
+bool SoftwareScaler::prepare(const platform::FrameImage& image, Scaling scaling, const PixelLayout& layout,
+                             int width, int height) {
+    const bool same = scaling == scaling_ && image.width == src_w_ && image.height == src_h_ && width == out_w_ &&
+                      height == out_h_ && layout.red_shift == layout_.red_shift &&
+                      layout.green_shift == layout_.green_shift && layout.blue_shift == layout_.blue_shift;
+    if (same) return false;
+    scaling_ = scaling;
+    layout_ = layout;
+    src_w_ = image.width;
+    src_h_ = image.height;
+    out_w_ = width;
+    out_h_ = height;
+    columns_ = axis_taps(scaling, src_w_, out_w_);
+    rows_ = axis_taps(scaling, src_h_, out_h_);
+    const auto w = static_cast<std::size_t>(out_w_);
+    column_a_.resize(w);
+    column_b_.resize(w);
+    column_weight_.resize(w * 4);
+    columns_blend_ = false;
+    for (std::size_t x = 0; x < w; ++x) {
+        column_a_[x] = columns_[x].a;
+        column_b_[x] = columns_[x].b;
+        for (std::size_t i = 0; i < 4; ++i) column_weight_[x * 4 + i] = static_cast<std::uint16_t>(columns_[x].weight);
+        columns_blend_ = columns_blend_ || columns_[x].weight != 0;
+    }
+    // A whole multiple across: each pixel repeated, with no table to look up.
+    column_repeat_ = 0;
+    if (!columns_blend_ && out_w_ % src_w_ == 0) {
+        const int k = out_w_ / src_w_;
+        bool repeats = true;
+        for (std::size_t x = 0; x < w && repeats; ++x) repeats = column_a_[x] == static_cast<int>(x) / k;
+        if (repeats) column_repeat_ = k;
+    }
+    packed_.resize(static_cast<std::size_t>(src_w_));
+    first_.resize(w);
+    second_.resize(w);
+    for (auto& row : across_) row.assign(w, 0);
+    all_rows_.assign(static_cast<std::size_t>(src_h_), 1);
+    return true;
+}
+
+void SoftwareScaler::scale_across(const platform::FrameImage& image, int y) {
+    // Locals throughout: the stores below could otherwise alias the members' ints.
+    std::uint32_t* packed = packed_.data();
+    const std::uint8_t* rgb = image.pixel(0, y);
+    const std::size_t src_w = packed_.size();
+    if (layout_.red_shift == 16 && layout_.green_shift == 8 && layout_.blue_shift == 0) {
+        pack_row<16, 8, 0>(rgb, packed, src_w);  // what X11 and most displays use
+    } else if (layout_.red_shift == 0 && layout_.green_shift == 8 && layout_.blue_shift == 16) {
+        pack_row<0, 8, 16>(rgb, packed, src_w);
+    } else {
+        const auto red = std::uint32_t{1} << layout_.red_shift;
+        const auto green = std::uint32_t{1} << layout_.green_shift;
+        const auto blue = std::uint32_t{1} << layout_.blue_shift;
+        for (std::size_t x = 0; x < src_w; ++x, rgb += 3) packed[x] = rgb[0] * red | rgb[1] * green | rgb[2] * blue;
+    }
+    const std::size_t out_w = first_.size();
+    const int* column_a = column_a_.data();
+    const int slot = y & 1;  // two rows blended are neighbours: one even, one odd
+    cached_[slot] = y;
+    std::uint32_t* out = across_[slot].data();
+    if (column_repeat_ > 0) {
+        const auto k = static_cast<std::size_t>(column_repeat_);
+        for (std::size_t x = 0; x < src_w; ++x) {
+            for (std::size_t i = 0; i < k; ++i) out[x * k + i] = packed[x];
+        }
+        return;
+    }
+    if (!columns_blend_) {
+        for (std::size_t x = 0; x < out_w; ++x) out[x] = packed[column_a[x]];
+        return;
+    }
+    const int* column_b = column_b_.data();
+    std::uint32_t* first = first_.data();
+    std::uint32_t* second = second_.data();
+    for (std::size_t x = 0; x < out_w; ++x) {
+        first[x] = packed[column_a[x]];
+        second[x] = packed[column_b[x]];
+    }
+    blend_bytes(bytes(first), bytes(second), column_weight_.data(), bytes(out), out_w * 4);
+}
+
+const std::vector<RowSpan>& SoftwareScaler::scale(const platform::FrameImage& image, Scaling scaling,
+                                                  const PixelLayout& layout, std::uint32_t* pixels, int stride,
+                                                  int width, int height, const std::vector<std::uint8_t>* changed_rows) {
+    written_.clear();
+    if (image.width <= 0 || image.height <= 0 || width <= 0 || height <= 0) return written_;
+    if (prepare(image, scaling, layout, width, height) || changed_rows == nullptr ||
+        changed_rows->size() != all_rows_.size()) {
+        changed_rows = &all_rows_;
+    }
+    const std::vector<std::uint8_t>& row_changed = *changed_rows;
+
+    cached_[0] = cached_[1] = -1;
+    const auto across = [&](int y) {
+        if (cached_[y & 1] != y) scale_across(image, y);
+        return across_[static_cast<std::size_t>(y & 1)].data();
+    };
+    const std::size_t out_bytes = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        const Tap& tap = rows_[static_cast<std::size_t>(y)];
+        const bool changed = row_changed[static_cast<std::size_t>(tap.a)] ||
+                             (tap.weight != 0 && row_changed[static_cast<std::size_t>(tap.b)]);
+        if (!changed) continue;
+        std::uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        const std::uint32_t* a = across(tap.a);
+        if (tap.weight == 0) {
+            std::memcpy(out, a, out_bytes);
+        } else {
+            const std::uint32_t* b = across(tap.b);
+            blend_bytes(bytes(a), bytes(b), tap.weight, bytes(out), out_bytes);
+        }
+        if (!written_.empty() && written_.back().last == y) {
+            written_.back().last = y + 1;
+        } else {
+            written_.push_back({y, y + 1});
+        }
+    }
+    return written_;
+}
+
+}  // namespace host

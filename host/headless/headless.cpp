@@ -1,0 +1,59 @@
+#include "host/headless/headless.hpp"
+
+#include <unistd.h>
+
+#include <iostream>
+#include <memory>
+
+#include "host/core/input_script.hpp"
+
+namespace host {
+
+namespace {
+
+// A session of the headless host, its input queue filled from the options' script.
+RunResult run_scripted(const Options& options, Frontend& frontend, Recording* recording) {
+    Session session(frontend, recording, nullptr);
+    for (const InputEvent& event : parse_input_script(options.input_script.value_or(kDefaultHeadlessInput))) {
+        session.input().add(event);
+    }
+    session.input().close();
+    return run_session(session, options.profile, options.data_directory);
+}
+
+}  // namespace
+
+void HeadlessFrontend::frame_begins(std::uint64_t frame) {
+    if (progress_ != nullptr) progress_->frame(frame);
+}
+
+void HeadlessFrontend::console_line(std::string_view line) {
+    if (quiet_) return;
+    if (progress_ != nullptr) progress_->interrupt();
+    std::cout << line << std::endl;
+}
+
+void HeadlessFrontend::notice(std::string_view message) {
+    if (quiet_) return;
+    if (progress_ != nullptr) progress_->interrupt();
+    std::cerr << "zekdemo: " << message << '\n';
+}
+
+std::uint64_t headless_run_length(const Options& options) {
+    HeadlessFrontend quiet(true);
+    return run_scripted(options, quiet, nullptr).frames;
+}
+
+RunResult run_headless(const Options& options, Recorder& recorder) {
+    // Pictures take their time: the run says how far it has come.
+    std::unique_ptr<Progress> progress;
+    if (options.video_file || options.frames_directory) {
+        progress = std::make_unique<Progress>(std::cerr, isatty(STDERR_FILENO) == 1, headless_run_length(options));
+    }
+    HeadlessFrontend frontend(false, progress.get());
+    const RunResult result = run_scripted(options, frontend, &recorder);
+    if (progress) progress->finish(result.frames);
+    return result;
+}
+
+}  // namespace host

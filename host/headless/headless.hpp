@@ -1,0 +1,41 @@
+// The headless host: no window and no audio device. The machine's virtual clock runs
+// as fast as the processor allows, unpaced; input comes from a script of
+// frame-stamped events, so that the same inputs give the same frames and sound on
+// every run. What it makes goes to files (the Recorder).
+#pragma once
+
+#include <cstdint>
+
+#include "host/core/options.hpp"
+#include "host/core/progress.hpp"
+#include "host/core/recorder.hpp"
+#include "host/core/run.hpp"
+#include "host/core/session.hpp"
+
+namespace host {
+
+class HeadlessFrontend : public Frontend {
+public:
+    // A quiet host says nothing (the console and the notices go nowhere); with a
+    // progress line, it tells that of every frame start.
+    explicit HeadlessFrontend(bool quiet = false, Progress* progress = nullptr) : quiet_(quiet), progress_(progress) {}
+
+    void frame_begins(std::uint64_t frame) override;
+    void console_line(std::string_view line) override;
+    void notice(std::string_view message) override;
+
+private:
+    bool quiet_;
+    Progress* progress_;
+};
+
+// Runs the show headless with the options' input (kDefaultHeadlessInput without
+// one), writing what `recorder` writes.
+RunResult run_headless(const Options& options, Recorder& recorder);
+
+// How many frames a headless run of these options lasts: the same run made first,
+// quietly, without pictures or files. A headless run gives the same frames every
+// time, so the count is exact.
+std::uint64_t headless_run_length(const Options& options);
+
+}  // namespace host

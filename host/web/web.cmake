@@ -1,0 +1,46 @@
+# The web page (included by the top-level CMakeLists.txt in an Emscripten build): the
+# show and the platform compiled for WebAssembly under the browser's host, and the
+# page's own files beside them in site/. scripts/build_web.sh drives it.
+set(ZEK_WEB_SITE "${CMAKE_BINARY_DIR}/site")
+
+# The hosts' shared core, but for the files a page does not write.
+add_executable(zekdemo_web
+  host/core/input_queue.cpp
+  host/core/keys.cpp
+  host/core/pacer.cpp
+  host/core/picture_watch.cpp
+  host/core/run.cpp
+  host/core/session.cpp
+  host/core/stop.cpp
+  host/core/trace_json.cpp
+  host/web/web_host.cpp
+  host/web/web_main.cpp
+  host/web/web_page.cpp)
+target_include_directories(zekdemo_web PRIVATE "${ZEK_HOST_ROOT}")
+target_link_libraries(zekdemo_web PRIVATE zek_show)
+zek_check_host_includes(zekdemo_web "platform;frame;store;host/core;host/web" host/web)
+set_target_properties(zekdemo_web PROPERTIES
+  OUTPUT_NAME zekdemo
+  SUFFIX ".js"
+  RUNTIME_OUTPUT_DIRECTORY "${ZEK_WEB_SITE}")
+target_link_options(zekdemo_web PRIVATE
+  # The show's waits suspend the machine and give the browser its turn.
+  -sASYNCIFY
+  # The show's call stack at a frame start, kept while it is suspended.
+  -sASYNCIFY_STACK_SIZE=65536
+  -sALLOW_MEMORY_GROWTH
+  -sENVIRONMENT=web
+  -sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8,UTF8ToString
+  # The page calls these between frames.
+  "-sEXPORTED_FUNCTIONS=_main,_zek_page_text,_zek_data_file_names,_zek_audio_rate,_zek_press,_zek_mouse,_zek_hold,_zek_play")
+
+# The page's own files, copied beside the module whenever they change.
+set(ZEK_WEB_PAGE_OUTPUTS "")
+foreach(name index.html page.js audio_feed.js style.css)
+  add_custom_command(
+    OUTPUT "${ZEK_WEB_SITE}/${name}"
+    COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/${name}" "${ZEK_WEB_SITE}/${name}"
+    DEPENDS "${CMAKE_SOURCE_DIR}/web/${name}")
+  list(APPEND ZEK_WEB_PAGE_OUTPUTS "${ZEK_WEB_SITE}/${name}")
+endforeach()
+add_custom_target(zek_web_page ALL DEPENDS ${ZEK_WEB_PAGE_OUTPUTS})

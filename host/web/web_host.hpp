@@ -1,0 +1,72 @@
+// The page's host: the show in a browser page. The page's canvas shows each picture
+// that changed, Web Audio plays the converter's bytes, and the page's keys and mouse
+// buttons reach the machine's keyboard BIOS and mouse driver through the session.
+//
+// The machine runs on its virtual clock exactly as headless; the session paces it to
+// the page's clock, and each wait gives the browser its turn (the machine is
+// suspended by Asyncify and resumes where it stopped), so the show keeps 70.086 Hz
+// and the page stays live. What reaches the machine, and at which frame, is all that
+// differs from a headless run: with the same input the frames are the same.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/core/pacer.hpp"
+#include "host/core/session.hpp"
+
+namespace host {
+
+// What the page has asked for since the session last looked. Its event handlers fill
+// it in while the machine is suspended; the host takes it at the next frame start.
+struct PageInput {
+    std::deque<std::string> keys;  // key names of host/core/keys.hpp, in order
+    std::uint16_t mouse_buttons = 0;
+    // Hold the machine after this frame, its picture on the canvas (for tests); a
+    // new hold, or none, lets a held machine go on.
+    std::optional<std::uint64_t> hold_after;
+    bool hold_changed = false;
+    // A data directory to play the show from instead: the running show is ended.
+    std::optional<std::string> restart_directory;
+};
+
+// The page's monotonic clock. A wait gives the browser its turn until the next
+// animation frame, as many times as it takes; a machine running late still gives it
+// a turn every so often, so that the page takes keys and paints.
+class PageClock : public PaceClock {
+public:
+    double now() override;
+    void wait_until(double when) override;
+
+private:
+    double last_turn_ = 0;
+};
+
+class WebFrontend : public Frontend {
+public:
+    explicit WebFrontend(PageInput& input) : input_(input) {}
+
+    void take_events(Session& session) override;
+    void wait_for_events(Session& session) override;
+    void state_changed(Session& session) override;
+    bool shows_pictures() const override { return true; }
+    void show(std::uint64_t frame, const platform::FrameImage& picture, const std::vector<std::uint8_t>* rows) override;
+    void same_picture(std::uint64_t frame) override;
+    void play(std::span<const std::uint8_t> samples) override;
+    void console_line(std::string_view line) override;
+    void notice(std::string_view message) override;
+    void traced(const platform::TraceEvent& event) override;
+
+    // Tells the page what reached the machine since it was last told.
+    void report_input(const Session& session);
+
+private:
+    PageInput& input_;
+    std::size_t input_reported_ = 0;
+    std::vector<std::uint8_t> rgba_;
+};
+
+}  // namespace host

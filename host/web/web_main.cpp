@@ -1,0 +1,113 @@
+// zekdemo in a web page: fetches the data files, then plays the show in the page for
+// as long as the page is open, again whenever the page asks (another data folder, or
+// the viewer's "again" after the end). The page reaches the module through the
+// functions below, called from its event handlers while the machine is suspended.
+#include <emscripten.h>
+
+#include <array>
+#include <string>
+
+#include "host/core/run.hpp"
+#include "host/core/session.hpp"
+#include "host/web/web_host.hpp"
+#include "host/web/web_page.hpp"
+#include "platform/clock.hpp"
+#include "platform/machine.hpp"
+#include "store/data_files.hpp"
+
+namespace {
+
+host::PageInput page_input;
+// Where the page writes a key name or a directory before it calls the function
+// that takes it: the page needs no allocator for its calls.
+std::array<char, 256> page_text{};
+
+std::string page_text_string() {
+    page_text.back() = '\0';
+    return page_text.data();
+}
+
+std::string data_file_names() {
+    std::string names;
+    for (const store::DataFile& file : store::data_files) {
+        if (!names.empty()) names += ',';
+        names += store::data_file_name(file.code);
+    }
+    return names;
+}
+
+// One show on a new machine, to its end; what the page is told.
+void play_show(const std::string& data_directory) {
+    host::page::show_started(data_directory);
+    host::WebFrontend frontend(page_input);
+    host::PageClock clock;
+    host::Session session(frontend, nullptr, &clock);
+    const host::RunResult result = host::run_session(session, platform::Profile{}, data_directory);
+    frontend.report_input(session);
+    host::page::show_ended(result.status, result.why);
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* zek_page_text() {
+    return page_text.data();
+}
+
+// The 21 data files' names, comma-separated, for the page's folder picker.
+EMSCRIPTEN_KEEPALIVE const char* zek_data_file_names() {
+    static const std::string names = data_file_names();
+    return names.c_str();
+}
+
+// The rate of the converter's bytes, for the page's sound.
+EMSCRIPTEN_KEEPALIVE int zek_audio_rate() {
+    return static_cast<int>(platform::kAudioRateHz);
+}
+
+// Each call wakes a machine that waits for the page.
+
+// A key named in page_text was pressed.
+EMSCRIPTEN_KEEPALIVE void zek_press() {
+    page_input.keys.push_back(page_text_string());
+    host::page::wake();
+}
+
+EMSCRIPTEN_KEEPALIVE void zek_mouse(int buttons) {
+    page_input.mouse_buttons = static_cast<std::uint16_t>(buttons & 7);
+    host::page::wake();
+}
+
+// Holds the machine after frame `frame` (a negative number lets it run).
+EMSCRIPTEN_KEEPALIVE void zek_hold(double frame) {
+    if (frame < 0) {
+        page_input.hold_after.reset();
+    } else {
+        page_input.hold_after = static_cast<std::uint64_t>(frame);
+    }
+    page_input.hold_changed = true;
+    host::page::wake();
+}
+
+// Plays the show from the data directory named in page_text, ending a running one.
+EMSCRIPTEN_KEEPALIVE void zek_play() {
+    page_input.restart_directory = page_text_string();
+    host::page::wake();
+}
+
+}  // extern "C"
+
+int main() {
+    std::string directory = "/data";
+    host::page::load_data(directory, data_file_names());
+    for (;;) {
+        // Keys pressed between two shows are not the next show's.
+        page_input.keys.clear();
+        page_input.restart_directory.reset();
+        play_show(directory);
+        // The page is idle until it asks for another show.
+        while (!page_input.restart_directory) host::page::wait_for_input();
+        directory = *page_input.restart_directory;
+    }
+}

@@ -1,0 +1,120 @@
+#include "host/web/web_page.hpp"
+
+#include <emscripten.h>
+
+// The page defines Module.zek (web/page.js) before the module loads; every call below
+// goes to one of its methods. Frame numbers cross as doubles: exact below 2^53.
+
+// clang-format off
+EM_JS(double, js_now_ms, (), { return performance.now(); });
+
+EM_ASYNC_JS(void, js_wait_for_display, (), {
+    await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+});
+
+EM_ASYNC_JS(void, js_wait_for_input, (), {
+    await new Promise((resolve) => { Module.zekWake = resolve; });
+});
+
+EM_JS(void, js_wake, (), {
+    const wake = Module.zekWake;
+    Module.zekWake = null;
+    if (wake) wake();
+});
+
+EM_ASYNC_JS(int, js_load_data, (const char* directory, const char* names), {
+    return await Module.zek.loadData(UTF8ToString(directory), UTF8ToString(names).split(","));
+});
+
+EM_JS(void, js_show_frame, (double frame, const std::uint8_t* rgba, int width, int height), {
+    Module.zek.showFrame(frame, HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+
+EM_JS(void, js_same_frame, (double frame), { Module.zek.sameFrame(frame); });
+
+EM_JS(void, js_play, (const std::uint8_t* samples, int count), {
+    Module.zek.play(HEAPU8.subarray(samples, samples + count));
+});
+
+EM_JS(void, js_console_line, (const char* text, int length), {
+    Module.zek.consoleLine(UTF8ToString(text, length));
+});
+
+EM_JS(void, js_notice, (const char* text, int length), {
+    Module.zek.notice(UTF8ToString(text, length));
+});
+
+EM_JS(void, js_trace, (const char* line), { Module.zek.trace(UTF8ToString(line)); });
+
+EM_JS(void, js_input_delivered, (const char* event), { Module.zek.inputDelivered(UTF8ToString(event)); });
+
+EM_JS(void, js_held, (double frame), { Module.zek.held(frame); });
+
+EM_JS(void, js_show_started, (const char* directory), { Module.zek.showStarted(UTF8ToString(directory)); });
+
+EM_JS(void, js_show_ended, (int status, const char* why), { Module.zek.showEnded(status, UTF8ToString(why)); });
+// clang-format on
+
+namespace host::page {
+
+double now_ms() {
+    return js_now_ms();
+}
+
+void wait_for_display() {
+    js_wait_for_display();
+}
+
+void wait_for_input() {
+    js_wait_for_input();
+}
+
+void wake() {
+    js_wake();
+}
+
+int load_data(const std::string& directory, const std::string& comma_separated_names) {
+    return js_load_data(directory.c_str(), comma_separated_names.c_str());
+}
+
+void show_frame(std::uint64_t frame, std::span<const std::uint8_t> rgba, int width, int height) {
+    js_show_frame(static_cast<double>(frame), rgba.data(), width, height);
+}
+
+void same_frame(std::uint64_t frame) {
+    js_same_frame(static_cast<double>(frame));
+}
+
+void play(std::span<const std::uint8_t> samples) {
+    js_play(samples.data(), static_cast<int>(samples.size()));
+}
+
+void console_line(std::string_view line) {
+    js_console_line(line.data(), static_cast<int>(line.size()));
+}
+
+void notice(std::string_view message) {
+    js_notice(message.data(), static_cast<int>(message.size()));
+}
+
+void trace(const std::string& json_line) {
+    js_trace(json_line.c_str());
+}
+
+void input_delivered(const std::string& script_event) {
+    js_input_delivered(script_event.c_str());
+}
+
+void held(std::uint64_t frame) {
+    js_held(static_cast<double>(frame));
+}
+
+void show_started(const std::string& directory) {
+    js_show_started(directory.c_str());
+}
+
+void show_ended(int status, const std::string& why) {
+    js_show_ended(status, why.c_str());
+}
+
+}  // namespace host::page

@@ -1,0 +1,50 @@
+// What the web host asks of the page around it (web/page.js): the canvas, the sound,
+// the console and the page's own lines, the trace, and the browser's time. Each call
+// is a small piece of JavaScript compiled into the module, so that the host itself is
+// plain C++. Built with Emscripten only.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace host::page {
+
+// Milliseconds on the page's monotonic clock (performance.now()).
+double now_ms();
+// Hands control back to the browser until its next animation frame: the machine is
+// suspended there (Asyncify) and resumes where it stopped.
+void wait_for_display();
+// Hands control back to the browser until the page calls the module (a key, a
+// button, a hold, another show), however long that takes: a machine that waits for
+// the page costs the browser nothing meanwhile.
+void wait_for_input();
+// Ends a wait_for_input; called by each of the module's functions that the page
+// calls.
+void wake();
+// Fetches the named files from the site's data/ folder into the in-memory file system
+// at `directory`; returns how many were found. Suspends the machine like
+// wait_for_display.
+int load_data(const std::string& directory, const std::string& comma_separated_names);
+
+// A composed picture, RGBA, `width` x `height`, rows top to bottom.
+void show_frame(std::uint64_t frame, std::span<const std::uint8_t> rgba, int width, int height);
+// The picture of frame `frame` is the one on the canvas already.
+void same_frame(std::uint64_t frame);
+// The converter's levels, unsigned 8-bit, in order.
+void play(std::span<const std::uint8_t> samples);
+void console_line(std::string_view line);
+void notice(std::string_view message);
+void trace(const std::string& json_line);
+// A key or a change of mouse buttons reached the machine at this frame, in the words
+// of the headless input script ("812:c", "900:mouse=1").
+void input_delivered(const std::string& script_event);
+// The machine is held after this frame (the page's hold for tests).
+void held(std::uint64_t frame);
+// A show begins from the data files in `directory`.
+void show_started(const std::string& directory);
+// The show has ended with this exit status; `why` is empty after a normal end.
+void show_ended(int status, const std::string& why);
+
+}  // namespace host::page

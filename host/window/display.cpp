@@ -1,0 +1,53 @@
+#include "host/window/display.hpp"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace host {
+
+std::vector<std::string> video_drivers_to_try(const std::vector<std::string>& compiled, const Environment& env,
+                                              const FileExists& exists) {
+    if (const std::string named = env("SDL_VIDEODRIVER"); !named.empty()) return {named};
+    std::vector<std::string> drivers;
+    for (const std::string& driver : compiled) {
+        // Drivers that show nothing, or are no display.
+        if (driver == "offscreen" || driver == "dummy" || driver == "evdev") continue;
+        if (driver == "x11" && env("DISPLAY").empty()) continue;
+        if (driver == "wayland") {
+            const std::string runtime = env("XDG_RUNTIME_DIR");
+            const bool socket = !runtime.empty() && exists(runtime + "/wayland-0");
+            if (env("WAYLAND_DISPLAY").empty() && !socket) continue;
+        }
+        drivers.push_back(driver);
+    }
+    return drivers;
+}
+
+Display::Display() {
+    // Ctrl+C and the other stop signals are the host's own (host/stop.hpp).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    std::vector<std::string> compiled;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) compiled.emplace_back(SDL_GetVideoDriver(i));
+    const auto env = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    const auto exists = [](const std::string& path) {
+        std::error_code ignored;
+        return std::filesystem::exists(path, ignored);
+    };
+    for (const std::string& driver : video_drivers_to_try(compiled, env, exists)) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return;
+    }
+    SDL_Quit();
+    throw NoDisplay();
+}
+
+Display::~Display() {
+    SDL_Quit();
+}
+
+}  // namespace host

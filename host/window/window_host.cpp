@@ -1,0 +1,211 @@
+#include "host/window/window_host.hpp"
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "host/core/png_file.hpp"
+#include "host/core/signals.hpp"
+#include "host/window/display.hpp"
+#include "host/window/key_map.hpp"
+
+namespace host {
+
+namespace {
+
+constexpr const char* kTitle = "mEga-LAmE ZeK deMo - zekdemo";
+// While paused, how long to wait for an event before looking for a stop signal.
+constexpr int kPausedWaitMs = 250;
+
+WindowSettings window_settings(const Options& options) {
+    WindowSettings settings;
+    settings.scaling = options.scaling;
+    settings.fullscreen = options.fullscreen;
+    settings.title = kTitle;
+    return settings;
+}
+
+}  // namespace
+
+std::filesystem::path screenshot_directory(const Options& options) {
+    for (const auto& file : {options.video_file, options.wav_file, options.trace_file}) {
+        if (file) return file->has_parent_path() ? file->parent_path() : std::filesystem::path(".");
+    }
+    if (options.frames_directory) return *options.frames_directory;
+    return ".";
+}
+
+std::filesystem::path screenshot_path(const std::filesystem::path& directory, std::uint64_t frame) {
+    std::array<char, 40> name{};
+    for (int n = 1;; ++n) {
+        if (n == 1) {
+            std::snprintf(name.data(), name.size(), "zekdemo_%06llu.png", static_cast<unsigned long long>(frame));
+        } else {
+            std::snprintf(name.data(), name.size(), "zekdemo_%06llu-%d.png", static_cast<unsigned long long>(frame), n);
+        }
+        std::error_code ignored;
+        if (!std::filesystem::exists(directory / name.data(), ignored)) return directory / name.data();
+    }
+}
+
+double SteadyClock::now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void SteadyClock::wait_until(double when) {
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(when))));
+}
+
+WindowFrontend::WindowFrontend(const Options& options)
+    : window_(window_settings(options)),
+      ring_(live_audio_settings()),
+      audio_out_(ring_),
+      screenshot_directory_(screenshot_directory(options)) {
+    if (!audio_out_.open()) {
+        std::cerr << "zekdemo: no audio device (" << audio_out_.error() << "); the show runs silent\n";
+    }
+}
+
+WindowFrontend::~WindowFrontend() {
+    // For the live benchmarks: what the ring did to keep the sound in step.
+    if (std::getenv("ZEK_SOUND_REPORT") == nullptr || !audio_out_.open()) return;
+    const AudioRingCounts counts = ring_.counts();
+    std::cerr << "zekdemo: live sound: " << counts.played << " bytes played, " << counts.dropped << " dropped and "
+              << counts.repeated << " repeated to hold the fill, " << counts.underruns << " times dry, "
+              << counts.stalls << " stalls of the device, " << counts.resettled << " starts again, "
+              << counts.skipped << " bytes skipped, " << counts.overflowed << " lost to a full ring; target fill "
+              << counts.target << " bytes\n";
+}
+
+void WindowFrontend::update_title(const Session& session) {
+    std::string title = kTitle;
+    if (session.skipping()) title += std::string(" (on the way to scene ") + *session.skip_scene() + ")";
+    if (session.paused()) title += " (paused: Pause goes on)";
+    window_.set_title(title);
+}
+
+void WindowFrontend::state_changed(Session& session) {
+    ring_.set_paused(session.paused());
+    update_title(session);
+}
+
+void WindowFrontend::take_screenshot() {
+    const platform::FrameImage& picture = window_.picture();
+    if (picture.width == 0) return;
+    const std::filesystem::path path = screenshot_path(screenshot_directory_, shown_frame_);
+    try {
+        write_png(path, picture);
+        std::cerr << "zekdemo: screenshot of frame " << shown_frame_ << " (" << picture.width << "x"
+                  << picture.height << "): " << path.string() << std::endl;
+    } catch (const std::exception& error) {
+        std::cerr << "zekdemo: no screenshot: " << error.what() << std::endl;
+    }
+}
+
+void WindowFrontend::handle(const SDL_Event& event, Session& session) {
+    switch (event.type) {
+    case SDL_QUIT:
+        session.stopper().request("the window was closed");
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN: redraw_ = true; break;
+        default: break;
+        }
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        window_.lost();
+        redraw_ = true;
+        break;
+    case SDL_KEYDOWN: {
+        const KeyAction action = key_action(event.key.keysym, event.key.repeat != 0);
+        switch (action.host) {
+        case HostKey::fullscreen: window_.toggle_fullscreen(); break;
+        case HostKey::screenshot: take_screenshot(); break;
+        case HostKey::pause:
+            // On its way to a scene, the show has no picture to pause on.
+            if (!session.skipping()) session.set_paused(!session.paused());
+            break;
+        case HostKey::none: break;
+        }
+        if (action.keystroke) session.press(*action.keystroke);
+        break;
+    }
+    default: break;
+    }
+}
+
+void WindowFrontend::take_events(Session& session) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event, session);
+    session.set_mouse_buttons(mouse_buttons(SDL_GetMouseState(nullptr, nullptr)));
+    if (redraw_ && session.showing()) {
+        window_.redraw();
+        redraw_ = false;
+    }
+}
+
+void WindowFrontend::wait_for_events(Session& session) {
+    if (redraw_) {
+        window_.redraw();
+        redraw_ = false;
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, kPausedWaitMs)) {
+        handle(event, session);
+        while (SDL_PollEvent(&event)) handle(event, session);
+    }
+}
+
+void WindowFrontend::show(std::uint64_t frame, const platform::FrameImage& picture,
+                          const std::vector<std::uint8_t>* rows) {
+    if (window_.show(picture, rows)) shown_frame_ = frame;
+}
+
+void WindowFrontend::play(std::span<const std::uint8_t> samples) {
+    ring_.push(samples);
+}
+
+void WindowFrontend::console_line(std::string_view line) {
+    std::cout << line << std::endl;
+}
+
+void WindowFrontend::notice(std::string_view message) {
+    std::cerr << "zekdemo: " << message << std::endl;
+}
+
+RunResult run_window(const Options& options, Recorder& recorder) {
+    std::unique_ptr<WindowFrontend> frontend;
+    {
+        // The threads that SDL starts here (the sound device's) leave the stop
+        // signals to the thread that runs the show.
+        const StopSignalsBlocked blocked;
+        frontend = std::make_unique<WindowFrontend>(options);
+    }
+    SteadyClock clock;
+    Session session(*frontend, &recorder, &clock);
+    if (options.from_scene) session.skip_to(*options.from_scene);
+    return run_session(session, options.profile, options.data_directory);
+}
+
+int check_display() {
+    try {
+        Display display;
+        return 0;
+    } catch (const NoDisplay& error) {
+        std::cerr << "zekdemo: " << error.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,86 @@
+// The window's host: the show in a window with sound, for a person at a desktop.
+//
+// The session paces the machine to the wall clock. The converter's bytes go through
+// an AudioRing to the sound card. The session hands over each picture that changed,
+// and the window draws it only when it differs from the one on screen. Keys and
+// mouse buttons go to the session for the machine's keyboard BIOS and mouse driver;
+// the host's own keys (host/window/key_map.hpp) never do.
+//
+// Pause stops the emulated clock: the machine waits in the frame start, for events
+// only, and the sound stops where it is. With --from, the show runs on the virtual
+// clock from the setup key to the start of the scene named, unseen and silent, and
+// plays in the window from there.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "host/core/options.hpp"
+#include "host/core/pacer.hpp"
+#include "host/core/recorder.hpp"
+#include "host/core/run.hpp"
+#include "host/core/session.hpp"
+#include "host/window/audio_out.hpp"
+#include "host/window/audio_ring.hpp"
+#include "host/window/window.hpp"
+
+union SDL_Event;
+
+namespace host {
+
+// The wall clock: std::chrono's steady clock, waited on by sleeping.
+class SteadyClock : public PaceClock {
+public:
+    double now() override;
+    void wait_until(double when) override;
+};
+
+class WindowFrontend : public Frontend {
+public:
+    // Needs SDL's video started (host/window/display.hpp). Without an audio device
+    // the show runs silent, with a warning.
+    explicit WindowFrontend(const Options& options);
+    ~WindowFrontend() override;
+    WindowFrontend(const WindowFrontend&) = delete;
+    WindowFrontend& operator=(const WindowFrontend&) = delete;
+
+    void take_events(Session& session) override;
+    void wait_for_events(Session& session) override;
+    void state_changed(Session& session) override;
+    bool shows_pictures() const override { return true; }
+    void show(std::uint64_t frame, const platform::FrameImage& picture, const std::vector<std::uint8_t>* rows) override;
+    void play(std::span<const std::uint8_t> samples) override;
+    void console_line(std::string_view line) override;
+    void notice(std::string_view message) override;
+
+private:
+    void handle(const SDL_Event& event, Session& session);
+    void take_screenshot();
+    void update_title(const Session& session);
+
+    Window window_;
+    AudioRing ring_;
+    AudioOut audio_out_;
+    std::filesystem::path screenshot_directory_;
+    bool redraw_ = false;  // the window needs its picture again
+    std::uint64_t shown_frame_ = 0;
+};
+
+// Runs the show in a window (SDL's video must be started), writing what `recorder`
+// writes.
+RunResult run_window(const Options& options, Recorder& recorder);
+
+// --check-display: 0 when a window can be opened here; 1, with the reason on
+// standard error, when not.
+int check_display();
+
+// The directory where screenshots go: beside the first output file named (video,
+// sound, trace), else in the frames directory, else the current directory.
+std::filesystem::path screenshot_directory(const Options& options);
+
+// The first name zekdemo_NNNNNN.png (or with -2, -3 ... before .png) for frame
+// `frame` that no file in `directory` has yet.
+std::filesystem::path screenshot_path(const std::filesystem::path& directory, std::uint64_t frame);
+
+}  // namespace host

@@ -1,0 +1,316 @@
+// The window as a person at a desktop uses it, run under a private X server (Xvfb),
+// with xdotool's keys: the host's keys, closing the window, pause, --from and F12.
+// Without Xvfb or xdotool these tests are skipped, saying why. And where there is no
+// display at all, zekdemo says so at once.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "host/window/display.hpp"
+#include "tests/support/fixture_data.hpp"
+#include "tests/support/show_data.hpp"
+#include "tests/support/x_session.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::eventually;
+using testing_support::file_bytes;
+using testing_support::lines_of;
+using testing_support::XSession;
+
+constexpr const char* kTitle = "mEga-LAmE ZeK deMo";
+
+// ---------------------------------------------------------------------------
+// Which of SDL's video drivers are tried
+
+struct DriverCase {
+    const char* what;
+    std::map<std::string, std::string> env;
+    bool wayland_socket;
+    std::vector<std::string> expected;
+};
+
+TEST(Display, OnlyDriversThatShowSomethingAndCanBeThere) {
+    const std::vector<std::string> compiled = {"x11", "wayland", "KMSDRM", "offscreen", "dummy", "evdev"};
+    for (const DriverCase& c : {
+             DriverCase{"nothing set", {}, false, {"KMSDRM"}},
+             DriverCase{"DISPLAY", {{"DISPLAY", ":0"}}, false, {"x11", "KMSDRM"}},
+             DriverCase{"WAYLAND_DISPLAY", {{"WAYLAND_DISPLAY", "wayland-1"}}, false, {"wayland", "KMSDRM"}},
+             DriverCase{"a Wayland socket", {{"XDG_RUNTIME_DIR", "/run/user/1"}}, true, {"wayland", "KMSDRM"}},
+             DriverCase{"the user's own", {{"SDL_VIDEODRIVER", "offscreen"}, {"DISPLAY", ":0"}}, false,
+                        {"offscreen"}},
+         }) {
+        const auto env = [&](const char* name) {
+            const auto it = c.env.find(name);
+            return it == c.env.end() ? std::string() : it->second;
+        };
+        const auto exists = [&](const std::string& path) { return c.wayland_socket && path == "/run/user/1/wayland-0"; };
+        EXPECT_EQ(host::video_drivers_to_try(compiled, env, exists), c.expected) << c.what;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// zekdemo run in an environment of the test's choosing
+
+using testing_support::Ran;
+
+// Runs zekdemo with these variables set (an empty value unsets one) to its end.
+Ran run_with(const std::map<std::string, std::string>& env, const std::string& arguments) {
+    std::string command = "env";
+    for (const auto& [name, value] : env) {
+        if (value.empty()) command += " -u " + name;
+    }
+    for (const auto& [name, value] : env) {
+        if (!value.empty()) command += " " + name + "=" + value;
+    }
+    command += " " + std::string(ZEKDEMO_PATH) + " " + arguments + " 2>&1";
+    return testing_support::run_command(command);
+}
+
+// A display number that no X server answers.
+std::string vacant_display() {
+    for (int n = 900;; ++n) {
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) return ":" + std::to_string(n);
+    }
+}
+
+std::map<std::string, std::string> no_display(const std::string& display) {
+    return {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}, {"XDG_RUNTIME_DIR", "/nonexistent"},
+            {"SDL_VIDEODRIVER", ""}};
+}
+
+TEST(LiveWindow, WithoutADisplayItSaysSoAtOnce) {
+    for (const std::string& display : {std::string(), vacant_display()}) {
+        const Ran ran = run_with(no_display(display), "--data " + testing_support::generated_data().string());
+        EXPECT_EQ(ran.status, 1) << display;
+        EXPECT_NE(ran.output.find("zekdemo: no display; use --headless or --video FILE"), std::string::npos)
+            << display << ": " << ran.output;
+        EXPECT_EQ(ran.output.find("Press spacebar"), std::string::npos) << "the show began without a display";
+        const Ran check = run_with(no_display(display), "--check-display");
+        EXPECT_EQ(check.status, 1) << display;
+        EXPECT_NE(check.output.find("no display"), std::string::npos) << check.output;
+    }
+}
+
+TEST(LiveWindow, WithoutADisplayAVideoIsRenderedHeadless) {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    const testing_support::TemporaryDirectory directory("no_display_video");
+    const auto video = directory.path() / "show.mp4";
+    // No data files: the show ends at its loads, after the setup key.
+    const Ran ran = run_with(no_display(""), "--data /nonexistent --video " + video.string());
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.output.find("no display; rendering the show headless into " + video.string()), std::string::npos)
+        << ran.output;
+    EXPECT_NE(ran.output.find("VELTOR00.ZEK is missing"), std::string::npos) << ran.output;
+    EXPECT_TRUE(std::filesystem::is_regular_file(video));
+}
+
+// ---------------------------------------------------------------------------
+// The window under Xvfb
+
+// The first trace line that holds `text`, or empty.
+std::string line_with(const std::filesystem::path& trace, const std::string& text) {
+    for (const std::string& line : lines_of(trace)) {
+        if (line.find(text) != std::string::npos) return line;
+    }
+    return "";
+}
+
+std::uint64_t frame_of(const std::string& line) {
+    return std::stoull(line.substr(line.find(':') + 1));
+}
+
+// Width and height of a PNG file.
+std::pair<int, int> png_size(const std::filesystem::path& path) {
+    const std::string png = file_bytes(path);
+    if (png.size() < 24) return {0, 0};
+    const auto be32 = [&](std::size_t at) {
+        return static_cast<int>(static_cast<unsigned char>(png[at]) << 24 | static_cast<unsigned char>(png[at + 1]) << 16 |
+                                static_cast<unsigned char>(png[at + 2]) << 8 | static_cast<unsigned char>(png[at + 3]));
+    };
+    return {be32(16), be32(20)};
+}
+
+// The screenshots in a directory.
+std::vector<std::filesystem::path> screenshots(const std::filesystem::path& directory) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("zekdemo_", 0) == 0 && name.ends_with(".png")) found.push_back(entry.path());
+    }
+    return found;
+}
+
+class LiveWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string why = XSession::missing(); !why.empty()) GTEST_SKIP() << why;
+        x_ = std::make_unique<XSession>(1280, 960);
+    }
+
+    void TearDown() override {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // Starts zekdemo in a window on the test's X server; the sound goes to SDL's
+    // dummy device unless `sound` names other variables.
+    void start(const std::string& arguments, const std::string& sound = "SDL_AUDIODRIVER=dummy") {
+        // In a sanitizer build, what the libraries under the window keep is theirs.
+        const std::string command = "exec env DISPLAY=" + x_->display() + " " + sound +
+                                    " LSAN_OPTIONS=suppressions=" ZEK_LEAK_SUPPRESSIONS " " +
+                                    std::string(ZEKDEMO_PATH) + " --data " +
+                                    testing_support::generated_data().string() + " " + arguments + " >" +
+                                    (dir_.path() / "output.txt").string() + " 2>&1";
+        pid_ = fork();
+        if (pid_ == 0) {
+            testing_support::end_with_parent();
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(pid_, 0);
+        ASSERT_TRUE(eventually([&] { return x_->find_window(kTitle).has_value(); })) << output();
+        window_ = *x_->find_window(kTitle);
+    }
+
+    // The exit status of zekdemo once it ends.
+    int finish() {
+        int status = 0;
+        const bool ended = eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
+        if (!ended) return -1;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string output() const { return file_bytes(dir_.path() / "output.txt"); }
+    std::filesystem::path trace() const { return dir_.path() / "trace.jsonl"; }
+    bool traced(const std::string& text) const { return !line_with(trace(), text).empty(); }
+
+    std::unique_ptr<XSession> x_;
+    testing_support::TemporaryDirectory dir_{"live_window"};
+    pid_t pid_ = -1;
+    unsigned long window_ = 0;
+};
+
+// At the setup screen, which takes any key: Alt+Enter and F11 switch fullscreen, F12
+// writes the picture as a PNG at the text screen's own size, Pause pauses; none of
+// them is the key the setup screen takes, which is the c pressed after them. Then the
+// window is closed during the first scene, and the show leaves through its exit path.
+TEST_F(LiveWindowTest, HostKeysNeverReachTheShowAndClosingEndsItWhole) {
+    start("--trace " + trace().string() + " --wav " + (dir_.path() / "show.wav").string());
+    using Size = std::pair<int, int>;
+    EXPECT_EQ(x_->size(window_), (Size{960, 720}));
+
+    ASSERT_TRUE(x_->press(window_, "alt+Return"));
+    EXPECT_TRUE(eventually([&] { return x_->size(window_) == Size{1280, 960}; })) << "not fullscreen";
+    ASSERT_TRUE(x_->press(window_, "F12"));
+    ASSERT_TRUE(eventually([&] { return screenshots(dir_.path()).size() == 1; }));
+    const auto shot = screenshots(dir_.path()).front();
+    EXPECT_TRUE(eventually([&] { return png_size(shot) == Size{720, 400}; })) << shot;
+    EXPECT_NE(output().find("zekdemo: screenshot of frame"), std::string::npos) << output();
+    EXPECT_NE(output().find(shot.string()), std::string::npos) << output();
+    ASSERT_TRUE(x_->press(window_, "F11"));
+    EXPECT_TRUE(eventually([&] { return x_->size(window_) == Size{960, 720}; })) << "still fullscreen";
+    ASSERT_TRUE(x_->press(window_, "Pause"));
+    EXPECT_TRUE(eventually([&] { return x_->title(window_).find("paused") != std::string::npos; }))
+        << x_->title(window_);
+    ASSERT_TRUE(x_->press(window_, "Pause"));
+    EXPECT_TRUE(eventually([&] { return x_->title(window_).find("paused") == std::string::npos; }))
+        << x_->title(window_);
+
+    ASSERT_TRUE(x_->press(window_, "c"));
+    ASSERT_TRUE(eventually([&] { return traced(R"("event":"key")"); }));
+    EXPECT_TRUE(traced(R"("event":"key","char":"c")")) << line_with(trace(), R"("event":"key")");
+    ASSERT_TRUE(eventually([&] { return traced(R"("event":"scene_start","scene":"A")"); }));
+    x_->close(window_);
+    EXPECT_EQ(finish(), 0) << output();
+    const auto lines = lines_of(trace());
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_NE(line_with(trace(), R"("event":"stop","why":"the window was closed")"), "");
+    EXPECT_NE(lines[lines.size() - 3].find(R"("event":"mode","mode":3)"), std::string::npos);
+    EXPECT_NE(lines[lines.size() - 2].find(R"("event":"cue","n":5)"), std::string::npos);
+    EXPECT_NE(lines.back().find(R"("event":"exit","status":0)"), std::string::npos) << lines.back();
+}
+
+// A sound device that cannot be opened: the show runs silent, and one line of the
+// program's own says why, without the sound library's own reports before it.
+TEST_F(LiveWindowTest, WithoutASoundDeviceOneLineSaysWhy) {
+    start("", "SDL_AUDIODRIVER=alsa AUDIODEV=zek_no_such_device");
+    x_->close(window_);
+    EXPECT_EQ(finish(), 0) << output();
+    const std::string said = output();
+    EXPECT_NE(said.find("zekdemo: no audio device ("), std::string::npos) << said;
+    EXPECT_NE(said.find("the show runs silent"), std::string::npos) << said;
+    EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+}
+
+// --from F: from the setup key the show runs unseen to scene F, then plays. Paused
+// there and taken on again, and a screenshot taken, the picture and the sound are
+// what a headless run with the same setup key makes, byte for byte.
+TEST_F(LiveWindowTest, FromASceneThePictureAndSoundAreWhatTheyWouldBe) {
+    const auto live_wav = dir_.path() / "live.wav";
+    start("--from F --trace " + trace().string() + " --wav " + live_wav.string());
+    ASSERT_TRUE(x_->press(window_, "c"));
+    ASSERT_TRUE(eventually([&] { return traced(R"("event":"scene_start","scene":"F")"); })) << output();
+    ASSERT_TRUE(x_->press(window_, "Pause"));
+    EXPECT_TRUE(eventually([&] { return x_->title(window_).find("paused") != std::string::npos; }));
+    const std::size_t lines_paused = lines_of(trace()).size();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(lines_of(trace()).size(), lines_paused) << "the show went on while paused";
+    ASSERT_TRUE(x_->press(window_, "Pause"));
+    ASSERT_TRUE(eventually([&] { return traced(R"("event":"scene_start","scene":"G")"); }));
+    ASSERT_TRUE(x_->press(window_, "F12"));
+    ASSERT_TRUE(eventually([&] { return screenshots(dir_.path()).size() == 1; }));
+    const auto shot = screenshots(dir_.path()).front();
+    ASSERT_TRUE(eventually([&] { return png_size(shot) == std::pair{320, 200}; })) << shot;
+    x_->close(window_);
+    ASSERT_EQ(finish(), 0) << output();
+
+    // The same run, headless, with the setup key at the frame the live run took it.
+    const std::uint64_t key_frame = frame_of(line_with(trace(), R"("event":"key")"));
+    const std::string name = shot.filename().string();
+    const std::string shot_frame = name.substr(8, 6);
+    const auto headless = dir_.path() / "headless";
+    const std::string command = std::string(ZEKDEMO_PATH) + " --headless --data " +
+                                testing_support::generated_data().string() + " --input " +
+                                std::to_string(key_frame) + ":c --frames " + headless.string() + " --frame-list " +
+                                std::to_string(std::stoull(shot_frame)) + " --trace " +
+                                (headless / "trace.jsonl").string() + " --wav " + (headless / "show.wav").string() +
+                                " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(file_bytes(shot), file_bytes(headless / ("frame_" + shot_frame + ".png")));
+
+    // Every event up to the window's close, and every byte of sound up to that frame.
+    const auto live_lines = lines_of(trace());
+    const auto headless_lines = lines_of(headless / "trace.jsonl");
+    const auto stop = std::find_if(live_lines.begin(), live_lines.end(),
+                                   [](const std::string& l) { return l.find(R"("event":"stop")") != std::string::npos; });
+    ASSERT_NE(stop, live_lines.end());
+    const auto before_stop = static_cast<std::size_t>(stop - live_lines.begin());
+    ASSERT_GE(headless_lines.size(), before_stop);
+    EXPECT_TRUE(std::equal(live_lines.begin(), stop, headless_lines.begin()));
+    const std::string live_sound = file_bytes(live_wav).substr(44);
+    const std::string headless_sound = file_bytes(headless / "show.wav").substr(44);
+    // The samples before the stop's frame began: a frame is 359,200 dots of 25.175 MHz.
+    const auto stop_samples = static_cast<std::size_t>(frame_of(*stop) * 11'364 * 359'200 / 25'175'000);
+    ASSERT_GT(live_sound.size(), stop_samples);
+    ASSERT_GT(headless_sound.size(), stop_samples);
+    const auto differ = std::mismatch(live_sound.begin(), live_sound.begin() + static_cast<std::ptrdiff_t>(stop_samples),
+                                      headless_sound.begin());
+    EXPECT_EQ(differ.first - live_sound.begin(), static_cast<std::ptrdiff_t>(stop_samples))
+        << "the sound differs from sample " << differ.first - live_sound.begin() << " on";
+}
+
+}  // namespace
