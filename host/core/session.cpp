@@ -57,7 +57,7 @@ void Session::frame_start(std::uint64_t frame, platform::Machine& machine) {
     frontend_.frame_begins(frame);
     if (pacer_ && showing()) pacer_->pace(frame);
     if (phase_ != Phase::skipping || frame % kSkippingEventFrames == 0) frontend_.take_events(*this);
-    wait_while_paused();
+    wait_while_stopped();
     if (recording_ != nullptr && !recording_->failure().empty()) stopper_.request("an output failed");
     input_.deliver(frame, machine);
     stopper_.frame_start(frame, machine);
@@ -67,12 +67,15 @@ void Session::frame_start(std::uint64_t frame, platform::Machine& machine) {
     look_at_picture(machine);
 }
 
-void Session::wait_while_paused() {
-    if (pause_after_ && frame_ > *pause_after_) {
-        pause_after_.reset();
-        set_paused(true);
+void Session::wait_while_stopped() {
+    bool waited = false;
+    while ((paused_ || held()) && !stopper_.requested() && stop_signal() == 0) {
+        if (!waited && held()) frontend_.state_changed(*this);
+        waited = true;
+        frontend_.wait_for_events(*this);
     }
-    while (paused_ && !stopper_.requested() && stop_signal() == 0) frontend_.wait_for_events(*this);
+    // The wait is not lag to make up.
+    if (waited && pacer_) pacer_->restart();
 }
 
 void Session::look_at_picture(platform::Machine& machine) {

@@ -7,7 +7,7 @@
 //      the show has been asked to end, or while it runs unseen to a scene);
 //   2. takes the host's events: keys and mouse buttons for the show, and the host's
 //      own requests (pause, stop);
-//   3. waits, taking events, while the show is paused;
+//   3. waits, taking events, while the show is paused or held;
 //   4. turns a failed output into a request to stop;
 //   5. delivers the input due (InputQueue);
 //   6. carries out a request to stop (ShowStopper);
@@ -48,10 +48,10 @@ public:
     // Session::press and Session::set_mouse_buttons, the host's own requests to the
     // session or its stopper.
     virtual void take_events(Session& session) { (void)session; }
-    // While the show is paused: waits until an event comes (or a while has passed),
-    // and takes it.
+    // While the show is paused or held: waits until an event comes (or a while has
+    // passed), and takes it.
     virtual void wait_for_events(Session& session) { (void)session; }
-    // The session was paused or went on, or began or ended a run to a scene.
+    // The session was paused or went on, was held, or began or ended a run to a scene.
     virtual void state_changed(Session& session) { (void)session; }
 
     // Whether the host shows the show's pictures: the session then hands it each
@@ -89,8 +89,12 @@ public:
     void set_mouse_buttons(std::uint16_t buttons);
     void set_paused(bool paused);
     bool paused() const { return paused_; }
-    // Pauses the show when a frame after `frame` begins (none: no such pause).
-    void pause_after(std::optional<std::uint64_t> frame) { pause_after_ = frame; }
+    // Holds the machine at the start of each frame after `frame` (none: nowhere), the
+    // picture of `frame` on screen, for as long as the hold stays. Unlike a pause, a
+    // hold lets input wait: a key pressed meanwhile reaches the machine when it goes
+    // on, in the frame it was held at.
+    void hold_after(std::optional<std::uint64_t> frame) { hold_after_ = frame; }
+    bool held() const { return hold_after_ && frame_ > *hold_after_; }
     // Runs unseen and silent from the setup key to the start of `scene` ('A' to 'I',
     // 'D' being the picture show from the end of scene C).
     void skip_to(char scene);
@@ -123,7 +127,7 @@ private:
     enum class Phase { playing, before_skip, skipping };
 
     bool takes_input() const { return !paused_ && phase_ != Phase::skipping; }
-    void wait_while_paused();
+    void wait_while_stopped();
     void look_at_picture(platform::Machine& machine);
 
     Frontend& frontend_;
@@ -136,7 +140,7 @@ private:
     Phase phase_ = Phase::playing;
     std::optional<char> skip_scene_;
     bool paused_ = false;
-    std::optional<std::uint64_t> pause_after_;
+    std::optional<std::uint64_t> hold_after_;
     std::uint16_t mouse_buttons_ = 0;  // as the machine last had them
     std::uint16_t mouse_held_ = 0;     // as the host last told them
     bool compose_ = false;             // this frame's picture is wanted

@@ -33,8 +33,7 @@ void WebFrontend::take_events(Session& session) {
     session.set_mouse_buttons(input_.mouse_buttons);
     if (input_.hold_changed) {
         input_.hold_changed = false;
-        session.pause_after(input_.hold_after);
-        session.set_paused(false);
+        session.hold_after(input_.hold_after);
     }
     if (input_.restart_directory) session.stopper().request("the page chose other data files");
 }
@@ -46,7 +45,7 @@ void WebFrontend::wait_for_events(Session& session) {
 
 void WebFrontend::state_changed(Session& session) {
     // Held as the page asked: the canvas shows the frame before this one.
-    if (session.paused()) page::held(session.frame() - 1);
+    if (session.held()) page::held(session.frame() - 1);
 }
 
 void WebFrontend::show(std::uint64_t frame, const platform::FrameImage& picture, const std::vector<std::uint8_t>*) {

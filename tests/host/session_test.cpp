@@ -1,0 +1,211 @@
+// The session that every host runs the show in: the pictures it hands a host that
+// shows them are, frame by frame, those the VGA composes, though it composes only
+// what changed; a run to a scene is unseen, unheard and unpaced until the scene
+// begins; a paused show takes no keys and sees no buttons.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/core/input_script.hpp"
+#include "host/core/options.hpp"
+#include "host/core/keys.hpp"
+#include "host/core/run.hpp"
+#include "host/core/session.hpp"
+#include "platform/machine.hpp"
+#include "tests/support/show_data.hpp"
+
+namespace {
+
+using platform::TraceEvent;
+
+std::size_t fingerprint(const platform::FrameImage& image) {
+    const std::string_view bytes(reinterpret_cast<const char*>(image.rgb.data()), image.rgb.size());
+    return std::hash<std::string_view>{}(bytes) ^ static_cast<std::size_t>(image.width) << 1;
+}
+
+// A frontend that shows pictures: it keeps, for each frame, a fingerprint of the
+// picture on its screen, and does at given frames what a viewer would.
+class ViewerFrontend : public host::Frontend {
+public:
+    bool shows = true;
+    std::map<std::uint64_t, std::function<void(host::Session&)>> at_frame;
+    std::function<void(host::Session&)> while_paused;
+    std::vector<std::pair<std::uint64_t, std::size_t>> screen;  // frame, picture
+    std::uint64_t composed = 0;
+    std::uint64_t kept_shown = 0;
+    std::vector<std::uint64_t> sound_frames;  // the frames in which sound came
+    std::vector<TraceEvent> events;
+    std::vector<std::string> states;
+    std::uint64_t frame = 0;
+
+    void frame_begins(std::uint64_t f) override { frame = f; }
+    void take_events(host::Session& session) override {
+        if (const auto action = at_frame.find(frame); action != at_frame.end()) action->second(session);
+    }
+    void wait_for_events(host::Session& session) override { while_paused(session); }
+    void state_changed(host::Session& session) override {
+        states.push_back(std::to_string(session.frame()) + (session.paused() ? ":paused" : ":going"));
+    }
+    bool shows_pictures() const override { return shows; }
+    void show(std::uint64_t f, const platform::FrameImage& picture, const std::vector<std::uint8_t>* rows) override {
+        (rows == nullptr ? composed : kept_shown) += 1;
+        screen.emplace_back(f, fingerprint(picture));
+    }
+    void same_picture(std::uint64_t f) override { screen.emplace_back(f, screen.empty() ? 0 : screen.back().second); }
+    void play(std::span<const std::uint8_t>) override {
+        if (sound_frames.empty() || sound_frames.back() != frame) sound_frames.push_back(frame);
+    }
+    void console_line(std::string_view) override {}
+    void notice(std::string_view) override {}
+    void traced(const TraceEvent& event) override { events.push_back(event); }
+};
+
+// Files for a session: every frame composed, and its fingerprint kept.
+class EveryFrame : public host::Recording {
+public:
+    std::vector<std::pair<std::uint64_t, std::size_t>> frames;
+    std::string none;
+
+    bool wants_frame(std::uint64_t) const override { return true; }
+    void frame(std::uint64_t f, const platform::FrameImage& image) override { frames.emplace_back(f, fingerprint(image)); }
+    void audio(std::span<const std::uint8_t>) override {}
+    void trace(const TraceEvent&) override {}
+    const std::string& failure() const override { return none; }
+    std::vector<std::string> finish() override { return {}; }
+};
+
+host::RunResult run_scripted(host::Session& session, const char* script) {
+    for (const host::InputEvent& event : host::parse_input_script(script)) session.input().add(event);
+    session.input().close();
+    return host::run_session(session, platform::Profile{}, testing_support::generated_data());
+}
+
+TEST(Session, ThePictureOnScreenIsAtEveryFrameTheOneTheVgaComposes) {
+    ViewerFrontend viewer;
+    host::Session shown(viewer, nullptr, nullptr);
+    const host::RunResult seen = run_scripted(shown, host::kDefaultHeadlessInput);
+    ASSERT_EQ(seen.status, 0) << seen.why;
+
+    ViewerFrontend files_only;
+    files_only.shows = false;
+    EveryFrame every;
+    host::Session recorded(files_only, &every, nullptr);
+    ASSERT_EQ(run_scripted(recorded, host::kDefaultHeadlessInput).frames, seen.frames);
+
+    ASSERT_EQ(viewer.screen.size(), every.frames.size());
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < every.frames.size(); ++i) {
+        ASSERT_EQ(viewer.screen[i].first, every.frames[i].first) << "one picture a frame";
+        if (viewer.screen[i].second != every.frames[i].second && wrong++ == 0) {
+            ADD_FAILURE() << "the first wrong picture is frame " << every.frames[i].first;
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+    // The setup screen's 140 frames hold four pictures, its blink states; the end's
+    // text screen one. Nothing composes what was composed before.
+    EXPECT_LT(viewer.composed, every.frames.size() - 130) << viewer.composed << " of " << every.frames.size();
+    EXPECT_GT(viewer.kept_shown, 10u);
+}
+
+// A clock that counts the frames it was asked to wait for.
+class CountingClock : public host::PaceClock {
+public:
+    double time = 0;
+    std::vector<double> waits;
+    double now() override { return time; }
+    void wait_until(double when) override {
+        waits.push_back(when);
+        if (when > time) time = when;
+    }
+};
+
+TEST(Session, ARunToASceneIsUnseenUnheardAndUnpacedUntilItBegins) {
+    ViewerFrontend viewer;
+    CountingClock clock;
+    host::Session session(viewer, nullptr, &clock);
+    session.skip_to('C');
+    viewer.while_paused = [](host::Session&) {};
+    const host::RunResult result = run_scripted(session, "10:c");
+    ASSERT_EQ(result.status, 0) << result.why;
+
+    const auto scene_c = std::find_if(viewer.events.begin(), viewer.events.end(), [](const TraceEvent& e) {
+        return e.kind == TraceEvent::Kind::scene_start && e.scene == 'C';
+    });
+    ASSERT_NE(scene_c, viewer.events.end());
+    const std::uint64_t key = 10;
+    const std::uint64_t begins = scene_c->frame;
+    for (const auto& [frame, picture] : viewer.screen) {
+        EXPECT_FALSE(frame > key && frame <= begins) << "a picture at frame " << frame;
+    }
+    // The sound of a frame comes as the next begins: the scene's first frame has some.
+    for (const std::uint64_t frame : viewer.sound_frames) {
+        EXPECT_FALSE(frame > key && frame < begins) << "sound at frame " << frame;
+    }
+    EXPECT_EQ(viewer.screen.back().first, result.frames) << "seen from the scene to the end";
+    // Paced up to the key and from the scene on, not in between.
+    EXPECT_EQ(clock.waits.size(), key + (result.frames - begins) - 1);
+    EXPECT_EQ(viewer.states, (std::vector<std::string>{"10:going", std::to_string(begins) + ":going"}));
+}
+
+TEST(Session, APausedShowTakesNoKeysAndSeesNoButtons) {
+    ViewerFrontend viewer;
+    host::Session session(viewer, nullptr, nullptr);
+    platform::Machine machine(platform::Profile{}, &session);
+    const auto press = [&](const char* name) { session.press(*host::keystroke_named(name)); };
+    viewer.at_frame[2] = [&](host::Session& s) {
+        press("a");
+        s.set_mouse_buttons(1);
+    };
+    viewer.at_frame[3] = [&](host::Session& s) {
+        s.set_paused(true);
+        press("b");
+    };
+    int waits = 0;
+    viewer.while_paused = [&](host::Session& s) {
+        press("c");
+        if (++waits == 2) s.set_paused(false);
+    };
+    std::vector<std::uint16_t> buttons;  // as the machine has them at each frame
+    for (std::uint64_t frame = 1; frame <= 4; ++frame) {
+        machine.advance_to(platform::frame_start(frame));
+        buttons.push_back(machine.mouse().button_status());
+    }
+    std::string keys;
+    while (const auto key = machine.keyboard().take()) keys += host::key_name(*key);
+    EXPECT_EQ(keys, "a");
+    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(viewer.states, (std::vector<std::string>{"3:paused", "3:going"}));
+    // The button is held all along: the machine saw it let go while the show was
+    // paused, and held again when it went on.
+    std::string delivered;
+    for (const auto& event : session.input().delivered()) delivered += host::script_event(event) + " ";
+    EXPECT_EQ(delivered, "2:a 2:mouse=1 3:mouse=0 3:mouse=1 ");
+    EXPECT_EQ(buttons, (std::vector<std::uint16_t>{0, 1, 1, 1}));
+}
+
+TEST(Session, AHeldShowKeepsTheKeysPressedMeanwhileForTheFrameItGoesOnWith) {
+    ViewerFrontend viewer;
+    host::Session session(viewer, nullptr, nullptr);
+    platform::Machine machine(platform::Profile{}, &session);
+    session.hold_after(2);
+    std::vector<std::uint64_t> waits;  // the frames held
+    viewer.while_paused = [&](host::Session& s) {
+        waits.push_back(s.frame());
+        s.press(*host::keystroke_named("c"));
+        if (waits.size() == 3) s.hold_after(5);  // on to the next hold
+        if (waits.size() == 4) s.hold_after(std::nullopt);
+    };
+    machine.advance_to(platform::frame_start(8));
+    EXPECT_EQ(waits, (std::vector<std::uint64_t>{3, 3, 3, 6}));
+    EXPECT_EQ(viewer.states, (std::vector<std::string>{"3:going", "6:going"}));
+    std::string delivered;
+    for (const auto& event : session.input().delivered()) delivered += host::script_event(event) + " ";
+    EXPECT_EQ(delivered, "3:c 3:c 3:c 6:c ");
+}
+
+}  // namespace
