@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <csignal>
@@ -28,6 +29,7 @@ struct Registry {
     std::array<TemporarySlot, 8> temporaries;
     std::array<std::atomic<int>, 4> children{};  // process ids, 0 for none
     std::atomic<int> wav{-1};                    // descriptors, -1 for none
+    std::array<char, AbruptEndWav::kHeaderBytes> wav_header{};
     std::atomic<int> trace{-1};
     std::atomic<std::uint64_t> trace_whole{0};
 };
@@ -67,12 +69,19 @@ void put_le32(std::array<unsigned char, 4>& bytes, std::uint64_t value) {
 }
 
 // The RIFF size at offset 4 and the data size at 40, for the samples that follow the
-// 44-byte header, with the pad byte an odd count needs.
+// header, with the pad byte an odd count needs.
 void repair_wav(int fd) {
+    constexpr std::uint64_t kHeader = AbruptEndWav::kHeaderBytes;
     struct stat info {};
-    if (fstat(fd, &info) != 0 || info.st_size < 44) return;
+    if (fstat(fd, &info) != 0) return;
     auto size = static_cast<std::uint64_t>(info.st_size);
-    std::uint64_t samples = size - 44;
+    if (size < kHeader) {
+        // Not even the header has reached the file: it holds no samples.
+        if (pwrite(fd, registry.wav_header.data(), kHeader, 0) != static_cast<ssize_t>(kHeader)) return;
+        (void)!ftruncate(fd, static_cast<off_t>(kHeader));
+        size = kHeader;
+    }
+    std::uint64_t samples = size - kHeader;
     if (samples % 2 == 1) {
         const unsigned char pad = 0;
         if (pwrite(fd, &pad, 1, static_cast<off_t>(size)) == 1) {
@@ -114,8 +123,9 @@ AbruptEndChild::~AbruptEndChild() {
     if (slot_ != kNoSlot) registry.children[static_cast<std::size_t>(slot_)].store(0);
 }
 
-AbruptEndWav::AbruptEndWav(const std::filesystem::path& path) {
+AbruptEndWav::AbruptEndWav(const std::filesystem::path& path, std::span<const char, kHeaderBytes> header) {
     release_descriptor(registry.wav);
+    std::copy(header.begin(), header.end(), registry.wav_header.begin());
     registry.wav.store(open_for_repair(path));
 }
 

@@ -11,7 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <filesystem>
+#include <span>
 
 namespace host {
 
@@ -39,11 +41,13 @@ private:
     int slot_;
 };
 
-// A WAV file being written (a regular file): an abrupt end writes its header's two
-// lengths for the samples the file holds, padded to a whole word.
+// A WAV file being written (a regular file), whose 44-byte header for no samples is
+// `header`: an abrupt end writes the header's two lengths for the samples that the
+// file holds, padded to a whole word (the whole header, when the file is shorter).
 class AbruptEndWav {
 public:
-    explicit AbruptEndWav(const std::filesystem::path& path);
+    static constexpr std::size_t kHeaderBytes = 44;
+    AbruptEndWav(const std::filesystem::path& path, std::span<const char, kHeaderBytes> header);
     ~AbruptEndWav();
     AbruptEndWav(const AbruptEndWav&) = delete;
     AbruptEndWav& operator=(const AbruptEndWav&) = delete;

@@ -11,30 +11,49 @@ namespace host {
 
 namespace {
 
-void put_u16(std::ostream& out, std::uint32_t value) {
-    const std::array<char, 2> bytes = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
-    out.write(bytes.data(), 2);
-}
+// A header's bytes, little-endian.
+class HeaderBytes {
+public:
+    void text(const char* four) {
+        for (int i = 0; i < 4; ++i) bytes_[at_++] = four[i];
+    }
+    void u16(std::uint32_t value) {
+        bytes_[at_++] = static_cast<char>(value & 0xFF);
+        bytes_[at_++] = static_cast<char>((value >> 8) & 0xFF);
+    }
+    void u32(std::uint32_t value) {
+        u16(value & 0xFFFF);
+        u16(value >> 16);
+    }
+    const std::array<char, 44>& bytes() const { return bytes_; }
 
-void put_u32(std::ostream& out, std::uint32_t value) {
-    put_u16(out, value & 0xFFFF);
-    put_u16(out, value >> 16);
+private:
+    std::array<char, 44> bytes_{};
+    std::size_t at_ = 0;
+};
+
+std::array<char, 44> header(std::uint32_t riff_size, std::uint32_t data_size) {
+    const auto rate = static_cast<std::uint32_t>(platform::kAudioRateHz);
+    HeaderBytes out;
+    out.text("RIFF");
+    out.u32(riff_size);
+    out.text("WAVE");
+    out.text("fmt ");
+    out.u32(16);
+    out.u16(1);     // PCM
+    out.u16(1);     // mono
+    out.u32(rate);
+    out.u32(rate);  // bytes a second
+    out.u16(1);     // block align
+    out.u16(8);     // bits per sample
+    out.text("data");
+    out.u32(data_size);
+    return out.bytes();
 }
 
 void write_header(std::ostream& out, std::uint32_t riff_size, std::uint32_t data_size) {
-    const auto rate = static_cast<std::uint32_t>(platform::kAudioRateHz);
-    out.write("RIFF", 4);
-    put_u32(out, riff_size);
-    out.write("WAVEfmt ", 8);
-    put_u32(out, 16);
-    put_u16(out, 1);     // PCM
-    put_u16(out, 1);     // mono
-    put_u32(out, rate);
-    put_u32(out, rate);  // bytes a second
-    put_u16(out, 1);     // block align
-    put_u16(out, 8);     // bits per sample
-    out.write("data", 4);
-    put_u32(out, data_size);
+    const std::array<char, 44> bytes = header(riff_size, data_size);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string failure(const std::filesystem::path& path) {
@@ -43,8 +62,13 @@ std::string failure(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::array<char, 44> wav_header(std::uint32_t samples) {
+    return header(36 + samples + samples % 2, samples);
+}
+
 void write_wav_header(std::ostream& out, std::uint32_t samples) {
-    write_header(out, 36 + samples + samples % 2, samples);
+    const std::array<char, 44> bytes = wav_header(samples);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 void write_wav_file(const std::filesystem::path& path, std::span<const std::uint8_t> samples) {
@@ -63,7 +87,7 @@ WavWriter::WavWriter(const std::filesystem::path& path) : path_(path) {
     seekable_ = std::filesystem::is_regular_file(path, ignored);
     if (seekable_) {
         write_wav_header(out_, 0);  // made true at the end
-        abrupt_end_ = std::make_unique<AbruptEndWav>(path);
+        abrupt_end_ = std::make_unique<AbruptEndWav>(path, wav_header(0));
     } else {
         write_header(out_, 0xFFFF'FFFF, 0xFFFF'FFFF);
     }

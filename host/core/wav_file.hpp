@@ -1,6 +1,7 @@
 // RIFF WAVE files of the converter's output: unsigned 8-bit mono at 11,364 Hz.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 namespace host {
 
 // The 44-byte header for this many samples (and the pad byte an odd count needs).
+std::array<char, 44> wav_header(std::uint32_t samples);
 void write_wav_header(std::ostream& out, std::uint32_t samples);
 
 // A whole file; throws std::runtime_error when it cannot be written.

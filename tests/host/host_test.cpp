@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "host/core/keys.hpp"
 #include "host/core/options.hpp"
 #include "host/core/recorder.hpp"
+#include "host/core/signals.hpp"
 #include "host/core/video_encoder.hpp"
 #include "tests/support/fixture_data.hpp"
 #include "tests/support/show_data.hpp"
@@ -374,6 +376,124 @@ TEST_P(Signal, EndsTheShowThroughItsExitPathAndEveryFileIsWhole) {
 INSTANTIATE_TEST_SUITE_P(Zekdemo, Signal,
                          ::testing::Values(SignalCase{SIGINT, "SIGINT", 130}, SignalCase{SIGTERM, "SIGTERM", 143},
                                            SignalCase{SIGHUP, "SIGHUP", 129}));
+
+TEST(StopSignals, TheSameSignalWithinASecondIsTheSameRequestAnyOtherEndsAtOnce) {
+    using Meaning = StopSignalMeaning;
+    struct Case {
+        int first;
+        double first_time;
+        int signal;
+        double now;
+        Meaning meaning;
+    };
+    for (const Case& c : {
+             Case{0, 0.0, SIGINT, 5.0, Meaning::request},
+             Case{SIGINT, 5.0, SIGINT, 5.003, Meaning::repeat},
+             Case{SIGTERM, 5.0, SIGTERM, 5.99, Meaning::repeat},
+             Case{SIGINT, 5.0, SIGINT, 6.0, Meaning::abrupt_end},
+             Case{SIGINT, 5.0, SIGINT, 9.0, Meaning::abrupt_end},
+             Case{SIGINT, 5.0, SIGTERM, 5.001, Meaning::abrupt_end},
+         }) {
+        EXPECT_EQ(stop_signal_meaning(c.first, c.first_time, c.signal, c.now), c.meaning)
+            << c.first << " at " << c.first_time << ", then " << c.signal << " at " << c.now;
+    }
+}
+
+std::vector<std::string> stop_lines(const std::filesystem::path& trace) {
+    std::vector<std::string> stops;
+    for (const std::string& line : lines_of(trace)) {
+        if (line.find(R"("event":"stop")") != std::string::npos) stops.push_back(line);
+    }
+    return stops;
+}
+
+TEST(Zekdemo, ASignalDeliveredTwiceAtOnceIsOneRequest) {
+    const Outputs out;
+    const pid_t pid = start_zekdemo(out.arguments());
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 2'000 && !contains(out.trace(), "scene_start"); ++i) usleep(10'000);
+    ASSERT_TRUE(contains(out.trace(), "scene_start"));
+    // As a terminal's process group, timeout or systemd may deliver one request.
+    kill(pid, SIGTERM);
+    usleep(3'000);
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 143);
+    expect_whole(out);
+    EXPECT_EQ(stop_lines(out.trace()).size(), 1u);
+}
+
+// The processes that `parent` has started.
+std::vector<pid_t> children_of(pid_t parent) {
+    std::ifstream list("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+    std::vector<pid_t> children;
+    for (pid_t child = 0; list >> child;) children.push_back(child);
+    return children;
+}
+
+bool gone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    return line.find(") Z ") != std::string::npos;  // a zombie waiting for its new parent
+}
+
+TEST(Zekdemo, ASecondSignalLaterEndsTheProcessAtOnceWithItsFilesPutRight) {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    const Outputs out;
+    const auto video = out.directory.path() / "show.mp4";
+    const pid_t pid = start_zekdemo(out.arguments() + " --video " + video.string());
+    ASSERT_GT(pid, 0);
+    // Once the show has made some seconds of sound.
+    const auto wav_size = [&] {
+        std::error_code ignored;
+        return std::filesystem::file_size(out.wav(), ignored);
+    };
+    for (int i = 0; i < 3'000 && (wav_size() < 30'000 || wav_size() == static_cast<std::uintmax_t>(-1)); ++i) {
+        usleep(10'000);
+    }
+    ASSERT_GE(wav_size(), 30'000u);
+    // The encoder stops taking frames: zekdemo waits in a write into its pipe, where
+    // the first signal finds it, and the show cannot leave.
+    const std::vector<pid_t> encoders = children_of(pid);
+    ASSERT_EQ(encoders.size(), 1u);
+    kill(encoders[0], SIGSTOP);
+    usleep(300'000);
+    kill(pid, SIGINT);
+    usleep(1'200'000);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "still waiting for the encoder";
+    kill(pid, SIGINT);
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+
+    // The WAV's header tells the samples the file holds.
+    const std::string wav = file_bytes(out.wav());
+    ASSERT_GT(wav.size(), 44u);
+    const std::uint32_t samples = le32(wav, 40);
+    EXPECT_GE(samples, 30'000u - 44u);
+    EXPECT_EQ(wav.size(), 44u + samples + samples % 2);
+    EXPECT_EQ(le32(wav, 4), wav.size() - 8);
+    // The trace ends on a whole line, before the end of the show.
+    const std::string trace = file_bytes(out.trace());
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), '\n');
+    for (const std::string& line : lines_of(out.trace())) EXPECT_TRUE(line.starts_with("{") && line.ends_with("}")) << line;
+    EXPECT_FALSE(contains(out.trace(), R"("event":"exit")"));
+    // Nothing half written is left, and the encoder is stopped.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out.directory.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+        EXPECT_FALSE(name.starts_with("show.mp4")) << name;
+    }
+    for (int i = 0; i < 100 && !gone(encoders[0]); ++i) usleep(10'000);
+    EXPECT_TRUE(gone(encoders[0]));
+}
 
 TEST(Zekdemo, FrameThatCannotBeWrittenEndsTheShowWithItsFilesWhole) {
     const Outputs out;
