@@ -51,14 +51,35 @@
   document.addEventListener("fullscreenchange", layout);
   layout();
 
-  function showFrame(frame, rgba, width, height) {
+  // The module's newest picture, painted at the next animation frame: of two pictures
+  // between two of the display's frames, only the later is ever seen. Only the band
+  // of rows that changed since the last paint is painted again.
+  let pending = null;
+
+  function showFrame(frame, address, width, height, first, last) {
+    if (!pending) {
+      requestAnimationFrame(paint);
+      pending = { address, width, height, first, last };
+    } else {
+      pending = { address, width, height, first: Math.min(first, pending.first), last: Math.max(last, pending.last) };
+    }
+    sameFrame(frame);
+  }
+
+  function paint() {
+    const { address, width, height } = pending;
+    let { first, last } = pending;
+    pending = null;
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
+      first = 0;
+      last = height;
     }
-    const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
-    context.putImageData(new ImageData(pixels, width, height), 0, 0);
-    sameFrame(frame);
+    if (first >= last) return;
+    // The picture lies in the module's memory until the machine next runs, after this.
+    const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, address, width * height * 4);
+    context.putImageData(new ImageData(pixels, width, height), 0, 0, 0, first, width, last - first);
   }
 
   // The canvas shows frame `frame`: drawn now, or unchanged from an earlier one.
@@ -110,7 +131,21 @@
   }
 
   function play(bytes) {
-    if (audio && audio.context.state === "running") audio.send(bytes.slice());
+    if (!audio) return;
+    // Put to rest at the end of the last show (below), the sound goes on with the next.
+    if (audio.resting) {
+      audio.resting = false;
+      audio.context.resume();
+    }
+    if (audio.context.state === "running") audio.send(bytes.slice());
+  }
+
+  // Between shows the sound device is let go: a running context costs the processor
+  // even in silence.
+  function restSound() {
+    if (!audio || audio.resting) return;
+    audio.resting = true;
+    audio.context.suspend();
   }
 
   // ---- input ------------------------------------------------------------------------
@@ -222,6 +257,7 @@
       held(frame) { zek.heldFrame = frame; },
       showEnded(status, why) {
         zek.run.ended = { status, why };
+        restSound();
         if (restarting) return;
         statusLine.textContent = `The show has ended (exit status ${status})` + (why ? `: ${why}` : ".");
         againButton.hidden = false;

@@ -4,14 +4,15 @@
 
 namespace host {
 
-void Pacer::pace(std::uint64_t frame) {
+void Pacer::pace(std::uint64_t frame, bool still) {
     if (paused_) return;
     const double now = clock_.now();
     if (started_ && frame >= base_frame_) {
         const double due =
             base_time_ + platform::seconds(platform::frame_start(frame) - platform::frame_start(base_frame_));
         if (now <= due + kMaxLag) {
-            clock_.wait_until(due);
+            const double may_lag = still && clock_.wakes_for_input() ? kStillLag : 0.0;
+            clock_.wait_until(now < due ? due + may_lag : due, still);
             return;
         }
         ++restarts_behind_;

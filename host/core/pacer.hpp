@@ -6,7 +6,8 @@
 // (the computer was busy or asleep, the page was hidden) does not race through the
 // frames it missed: the pacer starts afresh from the frame at hand. Paused, the pacer
 // waits for nothing, and it starts afresh when the show goes on, so that the pause is
-// not taken for lag to make up.
+// not taken for lag to make up. While nothing changes, a clock that wakes for input
+// lets the machine lag a little and wakes it for several frames at once.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +20,13 @@ public:
     virtual ~PaceClock() = default;
     // Seconds on a monotonic clock.
     virtual double now() = 0;
-    // Returns at `when`, or soon after; at once when `when` has passed.
-    virtual void wait_until(double when) = 0;
+    // Returns at `when`, or soon after; at once when `when` has passed. `still` tells
+    // that nothing the show shows or plays has changed of late, for a clock that has
+    // a cheaper way to wait then.
+    virtual void wait_until(double when, bool still) = 0;
+    // Whether a wait ends early when input comes (the page's does). Only then may the
+    // machine lag behind such a clock while it stands still.
+    virtual bool wakes_for_input() const { return false; }
 };
 
 class Pacer {
@@ -31,8 +37,17 @@ public:
 
     explicit Pacer(PaceClock& clock) : clock_(clock) {}
 
-    // Frame `frame` begins: waits until it is due.
-    void pace(std::uint64_t frame);
+    // While the show stands still, how far the machine may lag behind a clock that
+    // wakes for input: about six frames a wake.
+    static constexpr double kStillLag = 0.08;
+    static_assert(kStillLag < kMaxLag);
+
+    // Frame `frame` begins: waits until it is due. When the show stands `still`
+    // (nothing that it shows or plays changed in the frame before) and the clock
+    // wakes for input, a frame not yet due waits until it is kStillLag late instead:
+    // the frames after it, due meanwhile, run one after the other without a wait,
+    // and the host wakes once for all of them, or at once for a key.
+    void pace(std::uint64_t frame, bool still = false);
     // The next frame paced starts afresh (after a skip, or a wait of the host's own).
     void restart() { started_ = false; }
 

@@ -1,5 +1,7 @@
 #include "host/core/session.hpp"
 
+#include <algorithm>
+
 #include "host/core/run.hpp"
 #include "platform/machine.hpp"
 
@@ -55,7 +57,7 @@ void Session::skip_to(char scene) {
 void Session::frame_start(std::uint64_t frame, platform::Machine& machine) {
     frame_ = frame;
     frontend_.frame_begins(frame);
-    if (pacer_ && showing()) pacer_->pace(frame);
+    if (pacer_ && showing()) pacer_->pace(frame, standing_still());
     if (phase_ != Phase::skipping || frame % kSkippingEventFrames == 0) frontend_.take_events(*this);
     wait_while_stopped();
     if (recording_ != nullptr && !recording_->failure().empty()) stopper_.request("an output failed");
@@ -89,6 +91,7 @@ void Session::look_at_picture(platform::Machine& machine) {
         compose_ = compose;
         return;
     }
+    bool composed = false;
     switch (watch_.look(machine.vga(), machine.vga().start_address(), frame_)) {
     case PictureWatch::Change::none:
         if (!compose) frontend_.same_picture(frame_);
@@ -98,11 +101,13 @@ void Session::look_at_picture(platform::Machine& machine) {
             frontend_.show(frame_, *kept.picture, kept.rows);
             break;
         }
-        compose = true;
+        composed = true;
         break;
-    case PictureWatch::Change::picture: compose = true; break;
+    case PictureWatch::Change::picture: composed = true; break;
     }
-    compose_ = compose;
+    // A picture shown again, or only the blinks', is nothing new.
+    picture_still_ = !composed;
+    compose_ = compose || composed;
 }
 
 bool Session::wants_frame(std::uint64_t) {
@@ -118,6 +123,8 @@ void Session::frame(std::uint64_t frame, const platform::FrameImage& image) {
 
 void Session::audio(std::span<const std::uint8_t> samples) {
     if (recording_ != nullptr) recording_->audio(samples);
+    sound_still_ = std::all_of(samples.begin(), samples.end(), [&](std::uint8_t level) { return level == sound_level_; });
+    if (!samples.empty()) sound_level_ = samples.back();
     if (showing()) frontend_.play(samples);
 }
 

@@ -4,7 +4,8 @@
 //
 // At each frame start the session, in this order:
 //   1. paces the machine to the host's clock (none for a headless run, and none once
-//      the show has been asked to end, or while it runs unseen to a scene);
+//      the show has been asked to end, or while it runs unseen to a scene), telling
+//      it whether the picture and the sound stand still;
 //   2. takes the host's events: keys and mouse buttons for the show, and the host's
 //      own requests (pause, stop);
 //   3. waits, taking events, while the show is paused or held;
@@ -127,6 +128,8 @@ private:
     enum class Phase { playing, before_skip, skipping };
 
     bool takes_input() const { return !paused_ && phase_ != Phase::skipping; }
+    // Whether nothing that the last frame showed or played was new.
+    bool standing_still() const { return picture_still_ && sound_still_; }
     void wait_while_stopped();
     void look_at_picture(platform::Machine& machine);
 
@@ -144,6 +147,9 @@ private:
     std::uint16_t mouse_buttons_ = 0;  // as the machine last had them
     std::uint16_t mouse_held_ = 0;     // as the host last told them
     bool compose_ = false;             // this frame's picture is wanted
+    bool picture_still_ = false;       // the last frame's picture was one shown before
+    bool sound_still_ = false;         // the last frame's sound held one level
+    std::optional<std::uint8_t> sound_level_;
     std::uint64_t frame_ = 0;
 };
 

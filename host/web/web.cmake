@@ -30,7 +30,7 @@ target_link_options(zekdemo_web PRIVATE
   -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH
   -sENVIRONMENT=web
-  -sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8,UTF8ToString
+  -sEXPORTED_RUNTIME_METHODS=FS,HEAPU8,stringToUTF8,UTF8ToString
   # The page calls these between frames.
   "-sEXPORTED_FUNCTIONS=_main,_zek_page_text,_zek_data_file_names,_zek_audio_rate,_zek_press,_zek_mouse,_zek_hold,_zek_play")
 

@@ -1,5 +1,8 @@
 #include "host/web/web_host.hpp"
 
+#include <array>
+#include <cstring>
+
 #include "host/core/keys.hpp"
 #include "host/core/trace_json.hpp"
 #include "host/web/web_page.hpp"
@@ -10,6 +13,8 @@ namespace {
 
 // Running late, the machine still gives the browser its turn this often (seconds).
 constexpr double kLongestRun = 0.05;
+// Half the time between two animation frames of a 60 Hz display (seconds).
+constexpr double kHalfDisplayFrame = 0.5 / 60;
 
 }  // namespace
 
@@ -17,12 +22,17 @@ double PageClock::now() {
     return page::now_ms() / 1000.0;
 }
 
-void PageClock::wait_until(double when) {
+void PageClock::wait_until(double when, bool still) {
     double now = PageClock::now();
-    while (now < when || now - last_turn_ > kLongestRun) {
-        page::wait_for_display();
+    // While the show changes, a frame due before the next animation frame's middle
+    // starts now: the display shows it no sooner either way.
+    const double soon = still ? when : when - kHalfDisplayFrame;
+    if (now >= soon && now - last_turn_ <= kLongestRun) return;
+    bool woken = false;
+    do {
+        woken = page::wait_until(when * 1000.0, !still);
         last_turn_ = now = PageClock::now();
-    }
+    } while (now < soon && !woken);
 }
 
 void WebFrontend::take_events(Session& session) {
@@ -48,16 +58,29 @@ void WebFrontend::state_changed(Session& session) {
     if (session.held()) page::held(session.frame() - 1);
 }
 
-void WebFrontend::show(std::uint64_t frame, const platform::FrameImage& picture, const std::vector<std::uint8_t>*) {
-    const std::size_t pixels = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
-    rgba_.resize(pixels * 4);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        rgba_[i * 4] = picture.rgb[i * 3];
-        rgba_[i * 4 + 1] = picture.rgb[i * 3 + 1];
-        rgba_[i * 4 + 2] = picture.rgb[i * 3 + 2];
-        rgba_[i * 4 + 3] = 0xFF;
+void WebFrontend::show(std::uint64_t frame, const platform::FrameImage& picture,
+                       const std::vector<std::uint8_t>* rows) {
+    const auto width = static_cast<std::size_t>(picture.width);
+    const auto height = static_cast<std::size_t>(picture.height);
+    // Only the rows that can differ from the picture on the canvas, when they are
+    // known and the picture keeps its size (a blinking cursor: two rows of 400).
+    const bool same_size = rgba_.size() == width * height * 4 && rgba_width_ == width;
+    std::size_t first = 0;
+    std::size_t last = height;
+    if (rows != nullptr && same_size) {
+        while (first < height && (*rows)[first] == 0) ++first;
+        while (last > first && (*rows)[last - 1] == 0) --last;
     }
-    page::show_frame(frame, rgba_, picture.width, picture.height);
+    rgba_.resize(width * height * 4);
+    rgba_width_ = width;
+    // A pixel a store: red, green, blue and an opaque alpha, in memory order.
+    const std::uint8_t* from = picture.rgb.data() + first * width * 3;
+    std::uint8_t* to = rgba_.data() + first * width * 4;
+    for (std::size_t n = (last - first) * width; n > 0; --n, from += 3, to += 4) {
+        const std::array<std::uint8_t, 4> pixel = {from[0], from[1], from[2], 0xFF};
+        std::memcpy(to, pixel.data(), 4);
+    }
+    page::show_frame(frame, rgba_, picture.width, picture.height, static_cast<int>(first), static_cast<int>(last));
 }
 
 void WebFrontend::same_picture(std::uint64_t frame) {

@@ -33,13 +33,16 @@ struct PageInput {
     std::optional<std::string> restart_directory;
 };
 
-// The page's monotonic clock. A wait gives the browser its turn until the next
-// animation frame, as many times as it takes; a machine running late still gives it
-// a turn every so often, so that the page takes keys and paints.
+// The page's monotonic clock. A wait gives the browser its turn until the time waited
+// for, or until the page calls the module; a machine running late still gives it a
+// turn every so often, so that the page takes keys and paints.
 class PageClock : public PaceClock {
 public:
     double now() override;
-    void wait_until(double when) override;
+    // While the show changes, the waits end at the browser's animation frames, where
+    // the page paints anyway; while it stands still, on a timer.
+    void wait_until(double when, bool still) override;
+    bool wakes_for_input() const override { return true; }
 
 private:
     double last_turn_ = 0;
@@ -66,7 +69,8 @@ public:
 private:
     PageInput& input_;
     std::size_t input_reported_ = 0;
-    std::vector<std::uint8_t> rgba_;
+    std::vector<std::uint8_t> rgba_;  // the picture on the canvas
+    std::size_t rgba_width_ = 0;
 };
 
 }  // namespace host

@@ -8,8 +8,23 @@
 // clang-format off
 EM_JS(double, js_now_ms, (), { return performance.now(); });
 
-EM_ASYNC_JS(void, js_wait_for_display, (), {
-    await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+EM_ASYNC_JS(int, js_wait_until, (double when_ms, int animating), {
+    return await new Promise((resolve) => {
+        const done = () => {
+            Module.zekWake = null;
+            resolve(0);
+        };
+        const wait = animating ? requestAnimationFrame(done)
+                               : setTimeout(done, Math.max(0, when_ms - performance.now()));
+        Module.zekWake = () => {
+            if (animating) {
+                cancelAnimationFrame(wait);
+            } else {
+                clearTimeout(wait);
+            }
+            resolve(1);
+        };
+    });
 });
 
 EM_ASYNC_JS(void, js_wait_for_input, (), {
@@ -26,8 +41,8 @@ EM_ASYNC_JS(int, js_load_data, (const char* directory, const char* names), {
     return await Module.zek.loadData(UTF8ToString(directory), UTF8ToString(names).split(","));
 });
 
-EM_JS(void, js_show_frame, (double frame, const std::uint8_t* rgba, int width, int height), {
-    Module.zek.showFrame(frame, HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+EM_JS(void, js_show_frame, (double frame, const std::uint8_t* rgba, int width, int height, int first, int last), {
+    Module.zek.showFrame(frame, rgba, width, height, first, last);
 });
 
 EM_JS(void, js_same_frame, (double frame), { Module.zek.sameFrame(frame); });
@@ -61,8 +76,8 @@ double now_ms() {
     return js_now_ms();
 }
 
-void wait_for_display() {
-    js_wait_for_display();
+bool wait_until(double when_ms, bool animating) {
+    return js_wait_until(when_ms, animating ? 1 : 0) != 0;
 }
 
 void wait_for_input() {
@@ -77,8 +92,9 @@ int load_data(const std::string& directory, const std::string& comma_separated_n
     return js_load_data(directory.c_str(), comma_separated_names.c_str());
 }
 
-void show_frame(std::uint64_t frame, std::span<const std::uint8_t> rgba, int width, int height) {
-    js_show_frame(static_cast<double>(frame), rgba.data(), width, height);
+void show_frame(std::uint64_t frame, std::span<const std::uint8_t> rgba, int width, int height, int first_row,
+                int last_row) {
+    js_show_frame(static_cast<double>(frame), rgba.data(), width, height, first_row, last_row);
 }
 
 void same_frame(std::uint64_t frame) {

@@ -13,23 +13,31 @@ namespace host::page {
 
 // Milliseconds on the page's monotonic clock (performance.now()).
 double now_ms();
-// Hands control back to the browser until its next animation frame: the machine is
-// suspended there (Asyncify) and resumes where it stopped.
-void wait_for_display();
+// Hands control back to the browser until `when_ms` on its clock (at once when that
+// has passed), or until the page calls the module, whichever comes first: the machine
+// is suspended there (Asyncify) and resumes where it stopped. While the picture is
+// `animating`, the wait ends at the browser's next animation frame instead, where the
+// page paints anyway, and the caller waits again if that was too soon; a still
+// picture waits on a timer, which costs the browser no painting. Tells whether the
+// page's call ended it.
+bool wait_until(double when_ms, bool animating);
 // Hands control back to the browser until the page calls the module (a key, a
 // button, a hold, another show), however long that takes: a machine that waits for
 // the page costs the browser nothing meanwhile.
 void wait_for_input();
-// Ends a wait_for_input; called by each of the module's functions that the page
-// calls.
+// Ends a wait_until or a wait_for_input; called by each of the module's functions
+// that the page calls.
 void wake();
 // Fetches the named files from the site's data/ folder into the in-memory file system
-// at `directory`; returns how many were found. Suspends the machine like
-// wait_for_display.
+// at `directory`; returns how many were found. Suspends the machine like wait_until.
 int load_data(const std::string& directory, const std::string& comma_separated_names);
 
-// A composed picture, RGBA, `width` x `height`, rows top to bottom.
-void show_frame(std::uint64_t frame, std::span<const std::uint8_t> rgba, int width, int height);
+// A composed picture, RGBA, `width` x `height`, rows top to bottom, of which only rows
+// `first_row` to `last_row` - 1 differ from the picture shown before. The page paints
+// them at its next animation frame, from where they lie: they must stay there until
+// the machine is next suspended.
+void show_frame(std::uint64_t frame, std::span<const std::uint8_t> rgba, int width, int height, int first_row,
+                int last_row);
 // The picture of frame `frame` is the one on the canvas already.
 void same_frame(std::uint64_t frame);
 // The converter's levels, unsigned 8-bit, in order.

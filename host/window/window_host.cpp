@@ -57,7 +57,7 @@ double SteadyClock::now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void SteadyClock::wait_until(double when) {
+void SteadyClock::wait_until(double when, bool) {
     std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(when))));
 }

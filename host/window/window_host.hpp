@@ -33,7 +33,7 @@ namespace host {
 class SteadyClock : public PaceClock {
 public:
     double now() override;
-    void wait_until(double when) override;
+    void wait_until(double when, bool still) override;
 };
 
 class WindowFrontend : public Frontend {

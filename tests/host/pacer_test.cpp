@@ -17,9 +17,11 @@ class FakeClock : public host::PaceClock {
 public:
     double time = 1000.0;
     std::vector<double> waits;
+    bool wakes = false;
 
     double now() override { return time; }
-    void wait_until(double when) override {
+    bool wakes_for_input() const override { return wakes; }
+    void wait_until(double when, bool) override {
         waits.push_back(when);
         if (when > time) time = when;
     }
@@ -82,6 +84,38 @@ TEST(Pacer, PausedItWaitsForNothingAndAfterwardsDoesNotMakeUpThePause) {
     ASSERT_EQ(clock.waits.size(), 2u);
     EXPECT_NEAR(clock.waits[1], resumed + kFrame, 1e-9);
     EXPECT_EQ(pacer.restarts_behind(), 0u) << "a pause is not lag";
+}
+
+TEST(Pacer, StandingStillAClockThatWakesForInputLetsFramesGatherIntoOneWake) {
+    FakeClock clock;
+    clock.wakes = true;
+    host::Pacer pacer(clock);
+    pacer.pace(0);
+    for (std::uint64_t frame = 1; frame <= 70; ++frame) pacer.pace(frame, true);
+    // One wait a few frames, each until the frame is kStillLag late; the frames due
+    // meanwhile wait for nothing (a wait until a time past).
+    std::size_t woken = 0;
+    for (std::size_t i = 0; i < clock.waits.size(); ++i) {
+        const double due = 1000.0 + static_cast<double>(i + 1) * kFrame;
+        if (clock.waits[i] > due + 1e-9) {
+            ++woken;
+            EXPECT_NEAR(clock.waits[i], due + host::Pacer::kStillLag, 1e-9);
+        }
+    }
+    EXPECT_GE(woken, 10u);
+    EXPECT_LE(woken, 70 * kFrame / host::Pacer::kStillLag + 1);
+    EXPECT_EQ(pacer.restarts_behind(), 0u);
+    // Moving again, the next frame is on time once more.
+    clock.waits.clear();
+    pacer.pace(71, false);
+    pacer.pace(72, false);
+    EXPECT_NEAR(clock.waits.back(), 1000.0 + 72 * kFrame, 1e-9);
+
+    FakeClock plain;  // a clock that a key cannot wake: no lag
+    host::Pacer steady(plain);
+    steady.pace(0);
+    for (std::uint64_t frame = 1; frame <= 10; ++frame) steady.pace(frame, true);
+    EXPECT_NEAR(plain.waits.back(), 1000.0 + 10 * kFrame, 1e-9);
 }
 
 TEST(Pacer, ARestartTakesTheNextFrameAsItsStart) {

@@ -118,7 +118,7 @@ public:
     double time = 0;
     std::vector<double> waits;
     double now() override { return time; }
-    void wait_until(double when) override {
+    void wait_until(double when, bool) override {
         waits.push_back(when);
         if (when > time) time = when;
     }
