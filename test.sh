@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds zekdemo and passes its tests twice: optimised with GCC, and with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors in both; builds
-# the web page and loads it in headless Chromium.
+# the headless program and the tests with the window off, where SDL's and X11's
+# development files are out of sight; builds the web page and loads it in headless
+# Chromium.
 # Installs the Debian packages it needs first.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -13,6 +15,9 @@ echo "== GCC, optimised"
 zek_configure build -DZEK_BUILD_TESTS=ON
 zek_compile build
 (cd build && ctest --output-on-failure --no-tests=error -j "$(nproc)")
+
+echo "== the headless program and the tests without SDL and X11"
+scripts/check_headless_build.sh build-headless
 
 echo "== the web page in headless Chromium"
 # The page's toolchain is installed here like the rest; only where it cannot be

@@ -23,6 +23,8 @@ using DisplayHandle = std::unique_ptr<host::Display>;
 bool open_display(host::Options& options, DisplayHandle& display, int& status) {
     if (options.headless) return true;
     try {
+        // The threads that SDL starts here leave the stop signals to the show's.
+        const host::StopSignalsBlocked blocked;
         display = std::make_unique<host::Display>();
         return true;
     } catch (const host::NoDisplay& error) {

@@ -1,6 +1,7 @@
-// What the emulated PC asks of the host that runs it: the hosts (headless renderer,
-// SDL window) implement this. The machine calls it from its own thread of control,
-// at the moments of emulated time that the calls name.
+// What the emulated PC asks of the host that runs it: the session that the headless
+// renderer, the window and the web page share implements this, and tests have hosts
+// of their own. The machine calls it from its own thread of control, at the moments
+// of emulated time that the calls name.
 #pragma once
 
 #include <cstdint>

@@ -154,6 +154,11 @@ std::uint8_t Vga::shown_text_blocks(const ScanGeometry& g) const {
     std::uint8_t blocks = 0;
     constexpr std::uint32_t kCells = kTextSize / 2;
     for (unsigned line = 0; line < g.scan_lines; ++line) {
+        // The address counter moves on only at a row's first line, and after the
+        // line-compare line.
+        const bool new_row = line <= g.line_compare ? line % g.lines_per_row == 0
+                                                    : (line - g.line_compare - 1) % g.lines_per_row == 0;
+        if (!new_row) continue;
         const std::uint32_t first_cell = row_address(g, line) % kCells;
         mark_span(blocks, first_cell * 2, g.character_clocks * 2u, kTextSize, kBlockSize);
     }

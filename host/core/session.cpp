@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "host/core/run.hpp"
 #include "platform/machine.hpp"
 
 namespace host {

@@ -4,7 +4,6 @@
 #include <csignal>
 
 #include "host/core/keys.hpp"
-#include "host/core/run.hpp"
 
 namespace host {
 
