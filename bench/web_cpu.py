@@ -160,10 +160,14 @@ def main():
         page.press("c", "KeyC", 67, "c")
         page.wait_for("zek.traceLines.some((line) => line.includes('scene_start'))", "the show")
         first = page.evaluate("[zek.shownFrame, performance.now()]")
+        last = first
         spans = []
         while not page.evaluate("zek.ended"):
             value, seconds = share(root, span, lambda: not page.evaluate("zek.ended"))
-            last = page.evaluate("[zek.shownFrame, performance.now()]")
+            # The frame rate over the spans that the show outlasted.
+            now = page.evaluate("[zek.shownFrame, performance.now(), zek.ended]")
+            if not now[2]:
+                last = now[:2]
             if seconds > span / 2:
                 spans.append((value, seconds))
                 figure(f"the page, show span {len(spans)}", value, seconds)

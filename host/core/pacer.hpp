@@ -32,8 +32,10 @@ public:
 class Pacer {
 public:
     // The one rule for falling behind: further than this, in seconds, and the pacer
-    // starts afresh.
-    static constexpr double kMaxLag = 0.1;
+    // starts afresh. Less is made up by running the frames due without a wait: a
+    // page's main thread can be busy for a tenth of a second (a sound device that
+    // starts), and a window's machine that catches up keeps in step with its sound.
+    static constexpr double kMaxLag = 0.25;
 
     explicit Pacer(PaceClock& clock) : clock_(clock) {}
 
