@@ -23,7 +23,9 @@ class ByteFeed {
     this.phase = 0;      // how far into it, in bytes
     this.sinceCheck = 0; // bytes played since the fill was last looked at
     this.priming = true; // waiting for the fill to reach the target
-    this.stats = { played: 0, dropped: 0, repeated: 0, underruns: 0, flushed: 0, fill: 0 };
+    // `consumed`: every byte taken from the ring, played, dropped or flushed; `lost`:
+    // every byte that found it full.
+    this.stats = { played: 0, dropped: 0, repeated: 0, underruns: 0, flushed: 0, fill: 0, consumed: 0, lost: 0 };
   }
 
   get fill() {
@@ -32,7 +34,10 @@ class ByteFeed {
 
   push(bytes) {
     for (let i = 0; i < bytes.length; ++i) {
-      if (this.fill === this.mask) break; // full: the rest is lost (a stalled device)
+      if (this.fill === this.mask) {
+        this.stats.lost += bytes.length - i; // full: the rest is lost (a stalled device)
+        break;
+      }
       this.ring[this.write] = bytes[i];
       this.write = (this.write + 1) & this.mask;
     }
@@ -69,9 +74,11 @@ class ByteFeed {
         const excess = fill - this.target;
         this.read = (this.read + excess) & this.mask;
         this.stats.flushed += excess;
+        this.stats.consumed += excess;
       } else if (fill > this.target + this.band) {
         this.read = (this.read + 1) & this.mask;
         this.stats.dropped += 1;
+        this.stats.consumed += 1;
       } else if (fill < this.target - this.band) {
         this.stats.repeated += 1;
         return; // the current byte once more
@@ -80,6 +87,7 @@ class ByteFeed {
     this.level = (this.ring[this.read] - 128) / 128;
     this.read = (this.read + 1) & this.mask;
     this.stats.played += 1;
+    this.stats.consumed += 1;
   }
 }
 
@@ -94,12 +102,15 @@ if (typeof registerProcessor === "function") {
       this.port.onmessage = (event) => this.feed.push(event.data);
     }
 
+    // Every quarter of a second, what it has done, and `time`: the context's time by
+    // which it had taken `consumed` bytes (the end of this block), from which the page
+    // tells when a byte it sends now will be heard.
     process(inputs, outputs) {
       this.feed.pull(outputs[0][0], this.step);
       this.untilReport -= outputs[0][0].length;
       if (this.untilReport <= 0) {
         this.untilReport = sampleRate / 4;
-        this.port.postMessage(this.feed.stats);
+        this.port.postMessage({ ...this.feed.stats, time: currentTime + outputs[0][0].length / sampleRate });
       }
       return true;
     }

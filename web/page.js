@@ -104,16 +104,23 @@
     audioContext.resume();
     const options = { target: Math.round(byteRate * 0.08), band: Math.round(byteRate * 0.03), byteRate };
     // Until the worklet is there, the bytes are let go: the feed starts from fresh ones.
-    audio = { context: audioContext, send: () => {} };
+    // `sent` counts what went to it, `report` is its last word on what it took.
+    audio = { context: audioContext, send: () => {}, byteRate, sent: 0, report: null };
     soundButton.textContent = "Sound on";
     soundButton.disabled = true;
     if (audioContext.audioWorklet) {
       audioContext.audioWorklet.addModule("audio_feed.js").then(() => {
         const node = new AudioWorkletNode(audioContext, "zek-byte-feed",
           { numberOfInputs: 0, outputChannelCount: [1], processorOptions: options });
-        node.port.onmessage = (event) => { zek.audio = event.data; };
+        node.port.onmessage = (event) => {
+          zek.audio = event.data;
+          audio.report = event.data;
+        };
         node.connect(audioContext.destination);
-        audio.send = (bytes) => node.port.postMessage(bytes);
+        audio.send = (bytes) => {
+          audio.sent += bytes.length;
+          node.port.postMessage(bytes);
+        };
       });
     } else {
       // Without AudioWorklet (a page not served from a secure origin): the same feed
@@ -138,6 +145,25 @@
       audio.context.resume();
     }
     if (audio.context.state === "running") audio.send(bytes.slice());
+  }
+
+  // How long until the byte sent last is heard, in seconds, or -1 when the page cannot
+  // tell: from the worklet's last report, the bytes sent since, and the context's
+  // timestamp of what its output is playing now.
+  function soundLatency() {
+    if (!audio || !audio.report || audio.resting || audio.context.state !== "running") return -1;
+    const report = audio.report;
+    const takenAt = report.time + (audio.sent - report.lost - report.consumed) / audio.byteRate;
+    const now = performance.now();
+    const stamp = audio.context.getOutputTimestamp ? audio.context.getOutputTimestamp() : null;
+    let heardAt;
+    if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0) {
+      heardAt = stamp.performanceTime + (takenAt - stamp.contextTime) * 1000;
+    } else {
+      const output = (audio.context.outputLatency || 0) + (audio.context.baseLatency || 0);
+      heardAt = now + (takenAt - audio.context.currentTime + output) * 1000;
+    }
+    return Math.max(0, (heardAt - now) / 1000);
   }
 
   // Between shows the sound device is let go: a running context costs the processor
@@ -243,6 +269,7 @@
       showFrame,
       sameFrame,
       play,
+      soundLatency,
       consoleLine(line) { console.log(line); },
       notice(message) {
         console.warn("zekdemo: " + message);

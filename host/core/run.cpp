@@ -40,6 +40,7 @@ RunResult run_session(Session& session, const platform::Profile& profile, const 
         result.status = 1;
         result.why = error.what();
     }
+    session.finish();
     // Every way out comes here: the files are finished whole, whatever happened.
     if (Recording* recording = session.recording()) result.problems = recording->finish();
     if (!result.problems.empty() && result.status == 0) result.status = 1;

@@ -1,6 +1,7 @@
 #include "host/core/session.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/machine.hpp"
 
@@ -24,7 +25,10 @@ bool begins_scene(const platform::TraceEvent& event, char scene) {
 }  // namespace
 
 Session::Session(Frontend& frontend, Recording* recording, PaceClock* clock)
-    : frontend_(frontend), recording_(recording) {
+    : frontend_(frontend),
+      recording_(recording),
+      show_now_([this](std::uint64_t frame, const platform::FrameImage* picture,
+                       const std::vector<std::uint8_t>* rows) { show_now(frame, picture, rows); }) {
     if (clock != nullptr) pacer_.emplace(*clock);
 }
 
@@ -59,6 +63,7 @@ void Session::frame_start(std::uint64_t frame, platform::Machine& machine) {
     if (pacer_ && showing()) pacer_->pace(frame, standing_still());
     if (phase_ != Phase::skipping || frame % kSkippingEventFrames == 0) frontend_.take_events(*this);
     wait_while_stopped();
+    follow_sound_latency();
     if (recording_ != nullptr && !recording_->failure().empty()) stopper_.request("an output failed");
     input_.deliver(frame, machine);
     stopper_.frame_start(frame, machine);
@@ -71,7 +76,11 @@ void Session::frame_start(std::uint64_t frame, platform::Machine& machine) {
 void Session::wait_while_stopped() {
     bool waited = false;
     while ((paused_ || held()) && !stopper_.requested() && stop_signal() == 0) {
-        if (!waited && held()) frontend_.state_changed(*this);
+        if (!waited) {
+            // Stopped, the screen shows the machine's own frame.
+            delay_.release_all(show_now_);
+            if (held()) frontend_.state_changed(*this);
+        }
         waited = true;
         frontend_.wait_for_events(*this);
     }
@@ -87,17 +96,18 @@ void Session::look_at_picture(platform::Machine& machine) {
     }
     if (!showing()) {
         watch_.forget();
+        delay_.clear();
         compose_ = compose;
         return;
     }
     bool composed = false;
     switch (watch_.look(machine.vga(), machine.vga().start_address(), frame_)) {
     case PictureWatch::Change::none:
-        if (!compose) frontend_.same_picture(frame_);
+        if (!compose) present(frame_, nullptr, nullptr);
         break;
     case PictureWatch::Change::blinks:
         if (const PictureWatch::Kept kept = watch_.kept(); kept.picture != nullptr && !compose) {
-            frontend_.show(frame_, *kept.picture, kept.rows);
+            present(frame_, kept.picture, kept.rows);
             break;
         }
         composed = true;
@@ -117,13 +127,56 @@ void Session::frame(std::uint64_t frame, const platform::FrameImage& image) {
     if (recording_ != nullptr) recording_->frame(frame, image);
     if (!frontend_.shows_pictures() || !showing()) return;
     watch_.keep(image);
-    frontend_.show(frame, image, nullptr);
+    present(frame, &image, nullptr);
+}
+
+void Session::finish() {
+    if (showing()) delay_.release_all(show_now_);
+    delay_.clear();
+}
+
+void Session::follow_sound_latency() {
+    std::uint64_t frames = 0;
+    if (sound_moved_ && frontend_.shows_pictures()) {
+        if (const std::optional<double> latency = frontend_.sound_latency()) {
+            static const double frame_seconds = platform::seconds(platform::kUnitsPerFrame);
+            const double exact = std::max(0.0, *latency / frame_seconds);
+            frames = delay_.frames();
+            // Within three quarters of a frame of the latency, the delay stays: the
+            // latency wavers as the sound device takes its calls.
+            if (std::abs(exact - static_cast<double>(frames)) > 0.75) frames = static_cast<std::uint64_t>(std::lround(exact));
+        }
+    }
+    delay_.set_frames(frames);
+    delay_.release(frame_, show_now_);
+}
+
+void Session::present(std::uint64_t frame, const platform::FrameImage* picture, const std::vector<std::uint8_t>* rows) {
+    if (delay_.frames() == 0 && delay_.empty()) {
+        show_now(frame, picture, rows);
+        return;
+    }
+    delay_.add(frame, picture, rows);
+    delay_.release(frame_, show_now_);
+}
+
+void Session::show_now(std::uint64_t frame, const platform::FrameImage* picture, const std::vector<std::uint8_t>* rows) {
+    if (picture != nullptr) {
+        frontend_.show(frame, *picture, rows);
+    } else {
+        frontend_.same_picture(frame);
+    }
 }
 
 void Session::audio(std::span<const std::uint8_t> samples) {
     if (recording_ != nullptr) recording_->audio(samples);
-    sound_still_ = std::all_of(samples.begin(), samples.end(), [&](std::uint8_t level) { return level == sound_level_; });
-    if (!samples.empty()) sound_level_ = samples.back();
+    bool moved = false;
+    for (const std::uint8_t level : samples) {
+        if (sound_level_ && level != *sound_level_) moved = true;
+        sound_level_ = level;
+    }
+    sound_still_ = sound_level_.has_value() && !moved;
+    if (moved && showing()) sound_moved_ = true;
     if (showing()) frontend_.play(samples);
 }
 

@@ -16,6 +16,12 @@
 //   8. decides whether the frame's picture must be composed: for the files, or for
 //      a host that shows pictures when it has changed (PictureWatch).
 //
+// Once the show's sound has begun to move, a host that shows pictures and can tell
+// its sound's latency gets each picture when that picture's sound is heard: the
+// session holds the pictures back by as many frames (PictureDelay), while the
+// machine, and the input that reaches it, go on at once. A silent show's pictures
+// are shown at once. A pause or a hold shows at once what is held back.
+//
 // With a scene to run to (--from), the session runs the show from the setup key on
 // unpaced, unseen and silent, and shows and plays it from the start of that scene.
 #pragma once
@@ -29,8 +35,9 @@
 
 #include "host/core/input_queue.hpp"
 #include "host/core/pacer.hpp"
-#include "host/core/recording.hpp"
+#include "host/core/picture_delay.hpp"
 #include "host/core/picture_watch.hpp"
+#include "host/core/recording.hpp"
 #include "host/core/stop.hpp"
 #include "platform/host.hpp"
 
@@ -68,6 +75,10 @@ public:
     virtual void same_picture(std::uint64_t frame) { (void)frame; }
     // The converter's levels, while the show is seen and heard.
     virtual void play(std::span<const std::uint8_t> samples) { (void)samples; }
+    // How long until the sound handed to play() last is heard (seconds), when the
+    // host can tell: the pictures are held back as long, so that each is shown when
+    // its sound is heard.
+    virtual std::optional<double> sound_latency() { return std::nullopt; }
 
     // A line that DOS printed; something the machine noticed for the person running
     // it; an event of the trace.
@@ -106,6 +117,9 @@ public:
     // not on its way out after a request to stop.
     bool showing() const { return phase_ != Phase::skipping && !stopper_.requested(); }
 
+    // The program has ended: the pictures held back are shown.
+    void finish();
+
     ShowStopper& stopper() { return stopper_; }
     const ShowStopper& stopper() const { return stopper_; }
     Recording* recording() const { return recording_; }
@@ -130,6 +144,11 @@ private:
     bool takes_input() const { return !paused_ && phase_ != Phase::skipping; }
     // Whether nothing that the last frame showed or played was new.
     bool standing_still() const { return picture_still_ && sound_still_; }
+    // Holds the pictures back by the sound's latency, once the sound has moved.
+    void follow_sound_latency();
+    // The picture of a frame (null: the one before again), to be shown when due.
+    void present(std::uint64_t frame, const platform::FrameImage* picture, const std::vector<std::uint8_t>* rows);
+    void show_now(std::uint64_t frame, const platform::FrameImage* picture, const std::vector<std::uint8_t>* rows);
     void wait_while_stopped();
     void look_at_picture(platform::Machine& machine);
 
@@ -139,6 +158,8 @@ private:
     ShowStopper stopper_;
     InputQueue input_;
     PictureWatch watch_;
+    PictureDelay delay_;
+    PictureDelay::Show show_now_;
 
     Phase phase_ = Phase::playing;
     std::optional<char> skip_scene_;
@@ -150,6 +171,7 @@ private:
     bool picture_still_ = false;       // the last frame's picture was one shown before
     bool sound_still_ = false;         // the last frame's sound held one level
     std::optional<std::uint8_t> sound_level_;
+    bool sound_moved_ = false;         // the sound has moved since the show began
     std::uint64_t frame_ = 0;
 };
 

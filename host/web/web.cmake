@@ -8,6 +8,7 @@ add_executable(zekdemo_web
   host/core/input_queue.cpp
   host/core/keys.cpp
   host/core/pacer.cpp
+  host/core/picture_delay.cpp
   host/core/picture_watch.cpp
   host/core/run.cpp
   host/core/session.cpp

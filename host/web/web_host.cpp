@@ -91,6 +91,12 @@ void WebFrontend::play(std::span<const std::uint8_t> samples) {
     page::play(samples);
 }
 
+std::optional<double> WebFrontend::sound_latency() {
+    const double latency = page::sound_latency();
+    if (latency < 0) return std::nullopt;
+    return latency;
+}
+
 void WebFrontend::console_line(std::string_view line) {
     page::console_line(line);
 }

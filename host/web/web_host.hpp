@@ -59,6 +59,7 @@ public:
     void show(std::uint64_t frame, const platform::FrameImage& picture, const std::vector<std::uint8_t>* rows) override;
     void same_picture(std::uint64_t frame) override;
     void play(std::span<const std::uint8_t> samples) override;
+    std::optional<double> sound_latency() override;
     void console_line(std::string_view line) override;
     void notice(std::string_view message) override;
     void traced(const platform::TraceEvent& event) override;

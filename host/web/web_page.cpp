@@ -51,6 +51,8 @@ EM_JS(void, js_play, (const std::uint8_t* samples, int count), {
     Module.zek.play(HEAPU8.subarray(samples, samples + count));
 });
 
+EM_JS(double, js_sound_latency, (), { return Module.zek.soundLatency(); });
+
 EM_JS(void, js_console_line, (const char* text, int length), {
     Module.zek.consoleLine(UTF8ToString(text, length));
 });
@@ -103,6 +105,10 @@ void same_frame(std::uint64_t frame) {
 
 void play(std::span<const std::uint8_t> samples) {
     js_play(samples.data(), static_cast<int>(samples.size()));
+}
+
+double sound_latency() {
+    return js_sound_latency();
 }
 
 void console_line(std::string_view line) {

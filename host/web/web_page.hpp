@@ -42,6 +42,9 @@ void show_frame(std::uint64_t frame, std::span<const std::uint8_t> rgba, int wid
 void same_frame(std::uint64_t frame);
 // The converter's levels, unsigned 8-bit, in order.
 void play(std::span<const std::uint8_t> samples);
+// How long until the level played last is heard (seconds), or a negative number when
+// the page cannot tell (no sound yet).
+double sound_latency();
 void console_line(std::string_view line);
 void notice(std::string_view message);
 void trace(const std::string& json_line);

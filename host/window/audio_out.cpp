@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <chrono>
 #include <span>
 
 #include "platform/clock.hpp"
@@ -25,6 +27,11 @@ void silence_alsa() {
     if (auto* set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(quiet_alsa);
 }
 
+std::int64_t steady_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 AudioRingSettings live_audio_settings() {
@@ -44,7 +51,7 @@ AudioRingSettings live_audio_settings() {
     return settings;
 }
 
-AudioOut::AudioOut(AudioRing& ring) {
+AudioOut::AudioOut(AudioRing& ring) : ring_(ring) {
     silence_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error_ = SDL_GetError();
@@ -56,7 +63,7 @@ AudioOut::AudioOut(AudioRing& ring) {
     wanted.channels = 1;
     wanted.samples = kDeviceCallBytes;
     wanted.callback = &AudioOut::callback;
-    wanted.userdata = &ring;
+    wanted.userdata = this;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (device_ == 0) {
         error_ = SDL_GetError();
@@ -72,8 +79,21 @@ AudioOut::~AudioOut() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void AudioOut::callback(void* ring, std::uint8_t* stream, int length) {
-    static_cast<AudioRing*>(ring)->pull(std::span(stream, static_cast<std::size_t>(length)));
+void AudioOut::callback(void* self, std::uint8_t* stream, int length) {
+    auto& out = *static_cast<AudioOut*>(self);
+    const auto bytes = static_cast<std::size_t>(length);
+    out.ring_.pull(std::span(stream, bytes));
+    out.call_bytes_.store(bytes, std::memory_order_relaxed);
+    out.call_ns_.store(steady_ns(), std::memory_order_release);
+}
+
+std::optional<double> AudioOut::latency() const {
+    const std::int64_t call = call_ns_.load(std::memory_order_acquire);
+    if (device_ == 0 || call == 0) return std::nullopt;
+    const auto rate = static_cast<double>(platform::kAudioRateHz);
+    const double since_call = static_cast<double>(steady_ns() - call) * 1e-9;
+    const double unplayed = std::max(0.0, static_cast<double>(call_bytes_.load(std::memory_order_relaxed)) / rate - since_call);
+    return static_cast<double>(ring_.fill()) / rate + unplayed + kSoundServerLatency;
 }
 
 }  // namespace host

@@ -99,17 +99,20 @@ void AudioRing::pull(std::span<std::uint8_t> out) {
         trim_ = Trim::to_target;
     }
     if (state_ == State::priming) {
-        // Play starts, or starts again, with about the target fill: at the start,
-        // what is more than a dead band over it could not be played in step; after a
-        // stall, or a fill that settled far off, what is over it. After running dry,
-        // nothing: the ring filled at the machine's pace while the device played on,
-        // and all of it is to be heard.
+        // Play starts, or starts again, with about the target fill: at the start, what
+        // is more than a dead band over it could not be played in step; after a
+        // stall of the device, or a fill that settled far off, what is over it. After
+        // running dry, what is more over it than a dead band and this call's bytes
+        // (as much as comes in between two calls): a machine that stalled and then
+        // caught up brings the sound of the frames it missed at once.
         std::size_t excess = 0;
+        std::size_t allowed = 0;
         switch (trim_) {
-        case Trim::within_dead_band: excess = fill > target_ + settings_.dead_band ? fill - target_ : 0; break;
-        case Trim::to_target: excess = fill > target_ ? fill - target_ : 0; break;
-        case Trim::nothing: break;
+        case Trim::within_dead_band: allowed = settings_.dead_band; break;
+        case Trim::to_target: allowed = 0; break;
+        case Trim::after_dry: allowed = settings_.dead_band + out.size(); break;
         }
+        if (fill > target_ + allowed) excess = fill - target_;
         trim_ = Trim::within_dead_band;
         read += excess;
         fill -= excess;
@@ -155,7 +158,7 @@ void AudioRing::pull(std::span<std::uint8_t> out) {
             std::fill(out.begin() + static_cast<std::ptrdiff_t>(i), out.end(), last_);
             underruns_.fetch_add(1, std::memory_order_relaxed);
             state_ = State::priming;
-            trim_ = Trim::nothing;
+            trim_ = Trim::after_dry;
             first_settling_ = false;  // the start is over: what comes is to be heard
             target_ = std::max(target_, std::min(target_ + settings_.growth, settings_.largest_target));
             target_now_.store(target_, std::memory_order_relaxed);

@@ -15,10 +15,14 @@
 //
 // Two things are not drift. A ring that runs dry (the machine stalled, or the device
 // asked more unevenly than the target allowed for) plays the last level until it
-// holds the target fill again, skipping nothing; the target grows a little each time,
-// up to a limit. A device that stalled (its sound server was busy) comes back to a
-// ring far fuller than the target: what it can no longer play in step with the
-// picture is skipped, once, down to the target fill.
+// holds the target fill again; the target grows a little each time, up to a limit.
+// A machine that stalled and then caught up brings the sound of the frames it missed
+// at once: what that puts more than a dead band and a call over the target is skipped
+// as play starts again, so that the sound is back at its latency at once, not seconds
+// later.
+// A device that stalled (its sound server was busy) comes back to a ring far fuller
+// than the target: what it can no longer play in step with the picture is skipped,
+// once, down to the target fill.
 #pragma once
 
 #include <atomic>
@@ -111,8 +115,9 @@ private:
     std::uint64_t settled_at_ = 0;
     double owed_ = 0;  // bytes of correction owed: positive to drop, negative to repeat
     // What priming skips of a fill over the target: over a dead band at the start;
-    // all of it after a stall or a start far off; nothing after running dry.
-    enum class Trim { within_dead_band, to_target, nothing };
+    // all of it after a stall or a start far off; over a dead band and a call after
+    // running dry.
+    enum class Trim { within_dead_band, to_target, after_dry };
     Trim trim_ = Trim::within_dead_band;
     bool first_settling_ = true;
     std::size_t target_;

@@ -51,6 +51,7 @@ public:
     bool shows_pictures() const override { return true; }
     void show(std::uint64_t frame, const platform::FrameImage& picture, const std::vector<std::uint8_t>* rows) override;
     void play(std::span<const std::uint8_t> samples) override;
+    std::optional<double> sound_latency() override { return audio_out_.latency(); }
     void console_line(std::string_view line) override;
     void notice(std::string_view message) override;
 

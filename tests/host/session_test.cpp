@@ -36,6 +36,8 @@ public:
     std::map<std::uint64_t, std::function<void(host::Session&)>> at_frame;
     std::function<void(host::Session&)> while_paused;
     std::vector<std::pair<std::uint64_t, std::size_t>> screen;  // frame, picture
+    std::vector<std::uint64_t> shown_at;                         // the frame that had begun
+    std::optional<double> latency;
     std::uint64_t composed = 0;
     std::uint64_t kept_shown = 0;
     std::vector<std::uint64_t> sound_frames;  // the frames in which sound came
@@ -55,8 +57,13 @@ public:
     void show(std::uint64_t f, const platform::FrameImage& picture, const std::vector<std::uint8_t>* rows) override {
         (rows == nullptr ? composed : kept_shown) += 1;
         screen.emplace_back(f, fingerprint(picture));
+        shown_at.push_back(frame);
     }
-    void same_picture(std::uint64_t f) override { screen.emplace_back(f, screen.empty() ? 0 : screen.back().second); }
+    void same_picture(std::uint64_t f) override {
+        screen.emplace_back(f, screen.empty() ? 0 : screen.back().second);
+        shown_at.push_back(frame);
+    }
+    std::optional<double> sound_latency() override { return latency; }
     void play(std::span<const std::uint8_t>) override {
         if (sound_frames.empty() || sound_frames.back() != frame) sound_frames.push_back(frame);
     }
@@ -110,6 +117,63 @@ TEST(Session, ThePictureOnScreenIsAtEveryFrameTheOneTheVgaComposes) {
     // text screen one. Nothing composes what was composed before.
     EXPECT_LT(viewer.composed, every.frames.size() - 130) << viewer.composed << " of " << every.frames.size();
     EXPECT_GT(viewer.kept_shown, 10u);
+}
+
+// The frame of the first event of a kind in a trace.
+std::uint64_t first_frame(const std::vector<TraceEvent>& events, TraceEvent::Kind kind) {
+    const auto found =
+        std::find_if(events.begin(), events.end(), [&](const TraceEvent& e) { return e.kind == kind; });
+    return found == events.end() ? UINT64_MAX : found->frame;
+}
+
+TEST(Session, OnceTheSoundMovesEachPictureWaitsUntilItsSoundIsHeard) {
+    ViewerFrontend at_once;
+    host::Session plain(at_once, nullptr, nullptr);
+    ASSERT_EQ(run_scripted(plain, "10:c").status, 0);
+
+    // A sound device that plays what it is given 100 ms later: seven frames.
+    ViewerFrontend viewer;
+    viewer.latency = 0.1;
+    host::Session session(viewer, nullptr, nullptr);
+    // Held once in mid-show: the screen shows the machine's frame at once.
+    session.hold_after(3'000);
+    std::uint64_t shown_when_held = 0;
+    viewer.while_paused = [&](host::Session& s) {
+        shown_when_held = viewer.screen.back().first;
+        s.hold_after(std::nullopt);
+    };
+    ASSERT_EQ(run_scripted(session, "10:c").status, 0);
+    EXPECT_EQ(shown_when_held, 3'000u);
+
+    // The same pictures, in the same order, each once.
+    ASSERT_EQ(viewer.screen.size(), at_once.screen.size());
+    for (std::size_t i = 0; i < viewer.screen.size(); ++i) ASSERT_EQ(viewer.screen[i], at_once.screen[i]) << i;
+    // The first cue starts the sound, in the frame that scene A begins.
+    const std::uint64_t sound = first_frame(viewer.events, TraceEvent::Kind::cue);
+    ASSERT_LT(sound, 100u);
+    std::size_t late = 0;
+    for (std::size_t i = 0; i < viewer.screen.size(); ++i) {
+        const std::uint64_t frame = viewer.screen[i].first;
+        const std::uint64_t shown = viewer.shown_at[i];
+        if (frame <= sound) {
+            EXPECT_EQ(shown, frame) << "before the sound moves, at once";
+        } else if (frame > sound && frame < 2'990) {
+            late += shown == frame + 7;
+        }
+    }
+    EXPECT_EQ(late, 2'990 - sound - 1) << "after it, seven frames later";
+}
+
+TEST(Session, ASilentShowsPicturesAreShownAtOnce) {
+    ViewerFrontend viewer;
+    viewer.latency = 0.1;
+    host::Session session(viewer, nullptr, nullptr);
+    const host::RunResult result = run_scripted(session, "10:x");
+    ASSERT_EQ(result.status, 0);
+    ASSERT_GT(viewer.screen.size(), 8'000u);
+    for (std::size_t i = 0; i < viewer.screen.size(); ++i) {
+        ASSERT_EQ(viewer.shown_at[i], viewer.screen[i].first) << "frame " << viewer.screen[i].first;
+    }
 }
 
 // A clock that counts the frames it was asked to wait for.

@@ -69,13 +69,17 @@ Walk walk(const std::vector<std::uint8_t>& played) {
 // A simulated run: the machine pushes each frame's bytes at the frame's start on the
 // wall clock; the sound card takes a call's bytes at a time on its own clock, `drift_ppm`
 // faster, each call late by up to `jitter_ms`; the machine stops making sound for
-// `stall_s` seconds at `stall_at_s`.
+// `stall_s` seconds at `stall_at_s`, and then goes on at its pace or, when it
+// `catches_up`, first makes the frames it missed at once.
 struct Run {
     double seconds = 60;
     double drift_ppm = 0;
     double jitter_ms = 0;
     double stall_at_s = -1;
     double stall_s = 0;
+    bool catches_up = false;
+    // The highest fill is watched from this time on.
+    double watch_from_s = 10;
     // The device makes no call for `hiccup_s` at `hiccup_at_s`, then goes on at its
     // pace, never making up for it.
     double hiccup_at_s = -1;
@@ -106,7 +110,13 @@ Result simulate(AudioRing& ring, const Run& run) {
     while (true) {
         // A stalled machine makes nothing for a while, then goes on at its pace.
         double next_frame = static_cast<double>(frame) / kFrameRate;
-        if (run.stall_at_s >= 0 && next_frame >= run.stall_at_s) next_frame += run.stall_s;
+        if (run.stall_at_s >= 0 && next_frame >= run.stall_at_s) {
+            if (!run.catches_up) {
+                next_frame += run.stall_s;
+            } else if (next_frame < run.stall_at_s + run.stall_s) {
+                next_frame = run.stall_at_s + run.stall_s;
+            }
+        }
         if (std::min(next_frame, next_call) > run.seconds) break;
         if (next_frame <= next_call) {
             const auto due = static_cast<std::uint64_t>(static_cast<double>(frame) * kRate / kFrameRate);
@@ -116,7 +126,7 @@ Result simulate(AudioRing& ring, const Run& run) {
             ++frame;
         } else {
             const std::size_t fill = ring.fill();
-            if (next_call > 10) {
+            if (next_call > run.watch_from_s) {
                 result.lowest_fill = std::min(result.lowest_fill, fill);
                 result.highest_fill = std::max(result.highest_fill, fill);
             }
@@ -279,6 +289,29 @@ TEST(AudioRing, RunningDryHoldsTheLevelAndLosesNoByte) {
     // The gap: about the stall less what the ring held, plus the refill.
     EXPECT_GT(static_cast<double>(w.repeats), 0.2 * kRate);
     EXPECT_LT(static_cast<double>(w.repeats), 0.45 * kRate);
+}
+
+// A machine that stops for 200 ms and then makes the frames it missed at once: the
+// ring runs dry, then gets their sound all together. What is more than a dead band over
+// the target is skipped as play starts again, and from then on the fill, and with it
+// the sound's latency, is where it was before the stall; a ring that kept it all would
+// stay a fifth of a second late for the rest of the show.
+TEST(AudioRing, AfterRunningDryTheFillIsBackAtItsTargetAtOnce) {
+    const host::AudioRingSettings settings = host::live_audio_settings();
+    AudioRing ring(settings);
+    const Result result = simulate(ring, {.seconds = 20, .stall_at_s = 8, .stall_s = 0.2, .catches_up = true,
+                                          .watch_from_s = 9});
+    EXPECT_EQ(result.counts.underruns, 1u) << what_the_ring_did(result.counts);
+    EXPECT_EQ(result.counts.stalls, 0u);
+    // The missed frames' sound, less what the ring held when it ran dry.
+    EXPECT_GT(static_cast<double>(result.counts.skipped),
+              0.2 * kRate - static_cast<double>(settings.target_fill) - static_cast<double>(settings.dead_band));
+    EXPECT_LT(static_cast<double>(result.counts.skipped), 0.2 * kRate);
+    EXPECT_LE(result.highest_fill, result.counts.target + settings.dead_band + kCallback);
+
+    AudioRing before(settings);
+    const Result steady = simulate(before, {.seconds = 8, .watch_from_s = 4});
+    EXPECT_LE(result.highest_fill, steady.highest_fill + settings.dead_band + settings.growth);
 }
 
 // A device that takes two calls' bytes at once, more than the target fill allows for,
