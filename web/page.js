@@ -16,7 +16,8 @@
 
   // What the page has seen, a record for each show it has played: the input as the
   // headless input script writes it, the trace's lines, how the show ended. Besides,
-  // when each early frame was shown and the sound's figures.
+  // when each early frame was shown, the sound's figures, and for frames painted while
+  // the sound plays, how long after its picture each one's sound was heard (`sync`).
   const zek = {
     ready: false,
     runs: [],
@@ -24,6 +25,7 @@
     shownFrame: -1,
     heldFrame: -1,
     audio: null,
+    sync: [],
     get run() { return zek.runs[zek.runs.length - 1]; },
     get inputLog() { return zek.run.inputLog; },
     get traceLines() { return zek.run.traceLines; },
@@ -55,21 +57,27 @@
   // between two of the display's frames, only the later is ever seen. Only the band
   // of rows that changed since the last paint is painted again.
   let pending = null;
+  // The time between two animation frames, as the last paints saw it (ms).
+  let animationFrame = 1000 / 60;
+  let lastPaint = -Infinity;
 
   function showFrame(frame, address, width, height, first, last) {
     if (!pending) {
       requestAnimationFrame(paint);
-      pending = { address, width, height, first, last };
+      pending = { frame, address, width, height, first, last };
     } else {
-      pending = { address, width, height, first: Math.min(first, pending.first), last: Math.max(last, pending.last) };
+      pending = { frame, address, width, height, first: Math.min(first, pending.first), last: Math.max(last, pending.last) };
     }
     sameFrame(frame);
   }
 
-  function paint() {
-    const { address, width, height } = pending;
+  function paint(time) {
+    const { frame, address, width, height } = pending;
     let { first, last } = pending;
     pending = null;
+    if (time - lastPaint < 50) animationFrame += (time - lastPaint - animationFrame) / 16;
+    lastPaint = time;
+    noteShown(frame, time);
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
@@ -105,7 +113,7 @@
     const options = { target: Math.round(byteRate * 0.08), band: Math.round(byteRate * 0.03), byteRate };
     // Until the worklet is there, the bytes are let go: the feed starts from fresh ones.
     // `sent` counts what went to it, `report` is its last word on what it took.
-    audio = { context: audioContext, send: () => {}, byteRate, sent: 0, report: null };
+    audio = { context: audioContext, send: () => {}, byteRate, sent: 0, report: null, frames: [], lastFrame: -1 };
     soundButton.textContent = "Sound on";
     soundButton.disabled = true;
     if (audioContext.audioWorklet) {
@@ -113,10 +121,12 @@
         const node = new AudioWorkletNode(audioContext, "zek-byte-feed",
           { numberOfInputs: 0, outputChannelCount: [1], processorOptions: options });
         node.port.onmessage = (event) => {
+          noteHeard(event.data, audio.report);
           zek.audio = event.data;
           audio.report = event.data;
         };
         node.connect(audioContext.destination);
+        audio.counted = true;
         audio.send = (bytes) => {
           audio.sent += bytes.length;
           node.port.postMessage(bytes);
@@ -137,14 +147,71 @@
     }
   }
 
-  function play(bytes) {
+  // The next bytes of frame `frame`'s sound.
+  function play(bytes, frame) {
     if (!audio) return;
     // Put to rest at the end of the last show (below), the sound goes on with the next.
     if (audio.resting) {
       audio.resting = false;
       audio.context.resume();
     }
-    if (audio.context.state === "running") audio.send(bytes.slice());
+    if (audio.context.state !== "running") return;
+    if (audio.counted && frame !== audio.lastFrame && audio.frames.length < 1000) {
+      audio.frames.push({ frame, byte: audio.sent });
+    }
+    audio.lastFrame = frame;
+    audio.send(bytes.slice());
+  }
+
+  // ---- how far the sound is heard from its picture ------------------------------------
+  // A frame's sound is heard when the worklet takes its first byte, and the context's
+  // output gets there: each report of the worklet says by which context time it had
+  // taken how many bytes, and the output's timestamp turns context time into page time.
+  // Its picture is shown at the animation frame that paints it. Frames whose bytes
+  // went into a full feed, or whose report saw bytes thrown away, are left out.
+  const heardAt = new Map(); // frame: page time (ms)
+  const shownAt = new Map();
+
+  function noteHeard(report, previous) {
+    if (!previous || !audio.context.getOutputTimestamp) return;
+    const stamp = audio.context.getOutputTimestamp();
+    const steady = report.lost === previous.lost && report.flushed === previous.flushed;
+    while (audio.frames.length > 0) {
+      const { frame, byte } = audio.frames[0];
+      const position = byte - report.lost; // where it went into the feed's ring
+      if (position >= report.consumed) break;
+      audio.frames.shift();
+      if (!steady || position < previous.consumed || !(stamp.contextTime > 0)) continue;
+      const taken = report.time - (report.consumed - position) / audio.byteRate;
+      remember(heardAt, frame, stamp.performanceTime + (taken - stamp.contextTime) * 1000);
+      matchSync(frame);
+    }
+  }
+
+  function noteShown(frame, time) {
+    if (!audio || !audio.counted || audio.resting) return;
+    remember(shownAt, frame, time);
+    matchSync(frame);
+  }
+
+  // Frames painted but never heard (the sound stopped) or heard but never painted (an
+  // unchanged picture) are forgotten as others follow.
+  function remember(map, frame, time) {
+    map.set(frame, time);
+    if (map.size > 1000) map.delete(map.keys().next().value);
+  }
+
+  function matchSync(frame) {
+    if (!heardAt.has(frame) || !shownAt.has(frame)) return;
+    if (zek.sync.length < 100000) zek.sync.push({ frame, shown: shownAt.get(frame), heard: heardAt.get(frame) });
+    for (const [known] of shownAt) {
+      if (known > frame) break;
+      shownAt.delete(known);
+    }
+    for (const [known] of heardAt) {
+      if (known > frame) break;
+      heardAt.delete(known);
+    }
   }
 
   // How long until the byte sent last is heard, in seconds, or -1 when the page cannot
@@ -164,6 +231,12 @@
       heardAt = now + (takenAt - audio.context.currentTime + output) * 1000;
     }
     return Math.max(0, (heardAt - now) / 1000);
+  }
+
+  // How long until a picture handed over now is painted, in seconds: the machine runs
+  // at an animation frame, and its picture is painted at the next.
+  function pictureLatency() {
+    return animationFrame / 1000;
   }
 
   // Between shows the sound device is let go: a running context costs the processor
@@ -270,6 +343,7 @@
       sameFrame,
       play,
       soundLatency,
+      pictureLatency,
       consoleLine(line) { console.log(line); },
       notice(message) {
         console.warn("zekdemo: " + message);

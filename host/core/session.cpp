@@ -140,7 +140,7 @@ void Session::follow_sound_latency() {
     if (sound_moved_ && frontend_.shows_pictures()) {
         if (const std::optional<double> latency = frontend_.sound_latency()) {
             static const double frame_seconds = platform::seconds(platform::kUnitsPerFrame);
-            const double exact = std::max(0.0, *latency / frame_seconds);
+            const double exact = std::max(0.0, (*latency - frontend_.picture_latency()) / frame_seconds);
             frames = delay_.frames();
             // Within three quarters of a frame of the latency, the delay stays: the
             // latency wavers as the sound device takes its calls.

@@ -79,6 +79,9 @@ public:
     // host can tell: the pictures are held back as long, so that each is shown when
     // its sound is heard.
     virtual std::optional<double> sound_latency() { return std::nullopt; }
+    // How long after show() a picture is seen (seconds): the pictures are held back
+    // that much less.
+    virtual double picture_latency() { return 0; }
 
     // A line that DOS printed; something the machine noticed for the person running
     // it; an event of the trace.

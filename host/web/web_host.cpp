@@ -88,13 +88,17 @@ void WebFrontend::same_picture(std::uint64_t frame) {
 }
 
 void WebFrontend::play(std::span<const std::uint8_t> samples) {
-    page::play(samples);
+    page::play(samples, frame_);
 }
 
 std::optional<double> WebFrontend::sound_latency() {
     const double latency = page::sound_latency();
     if (latency < 0) return std::nullopt;
     return latency;
+}
+
+double WebFrontend::picture_latency() {
+    return page::picture_latency();
 }
 
 void WebFrontend::console_line(std::string_view line) {

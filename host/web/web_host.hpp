@@ -52,6 +52,7 @@ class WebFrontend : public Frontend {
 public:
     explicit WebFrontend(PageInput& input) : input_(input) {}
 
+    void frame_begins(std::uint64_t frame) override { frame_ = frame; }
     void take_events(Session& session) override;
     void wait_for_events(Session& session) override;
     void state_changed(Session& session) override;
@@ -60,6 +61,9 @@ public:
     void same_picture(std::uint64_t frame) override;
     void play(std::span<const std::uint8_t> samples) override;
     std::optional<double> sound_latency() override;
+    // The machine runs at an animation frame, and the page paints its picture at the
+    // next one.
+    double picture_latency() override;
     void console_line(std::string_view line) override;
     void notice(std::string_view message) override;
     void traced(const platform::TraceEvent& event) override;
@@ -70,6 +74,7 @@ public:
 private:
     PageInput& input_;
     std::size_t input_reported_ = 0;
+    std::uint64_t frame_ = 0;  // the frame the machine runs: the sound played is its
     std::vector<std::uint8_t> rgba_;  // the picture on the canvas
     std::size_t rgba_width_ = 0;
 };

@@ -47,11 +47,13 @@ EM_JS(void, js_show_frame, (double frame, const std::uint8_t* rgba, int width, i
 
 EM_JS(void, js_same_frame, (double frame), { Module.zek.sameFrame(frame); });
 
-EM_JS(void, js_play, (const std::uint8_t* samples, int count), {
-    Module.zek.play(HEAPU8.subarray(samples, samples + count));
+EM_JS(void, js_play, (const std::uint8_t* samples, int count, double frame), {
+    Module.zek.play(HEAPU8.subarray(samples, samples + count), frame);
 });
 
 EM_JS(double, js_sound_latency, (), { return Module.zek.soundLatency(); });
+
+EM_JS(double, js_picture_latency, (), { return Module.zek.pictureLatency(); });
 
 EM_JS(void, js_console_line, (const char* text, int length), {
     Module.zek.consoleLine(UTF8ToString(text, length));
@@ -103,12 +105,16 @@ void same_frame(std::uint64_t frame) {
     js_same_frame(static_cast<double>(frame));
 }
 
-void play(std::span<const std::uint8_t> samples) {
-    js_play(samples.data(), static_cast<int>(samples.size()));
+void play(std::span<const std::uint8_t> samples, std::uint64_t frame) {
+    js_play(samples.data(), static_cast<int>(samples.size()), static_cast<double>(frame));
 }
 
 double sound_latency() {
     return js_sound_latency();
+}
+
+double picture_latency() {
+    return js_picture_latency();
 }
 
 void console_line(std::string_view line) {

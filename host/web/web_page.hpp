@@ -40,11 +40,13 @@ void show_frame(std::uint64_t frame, std::span<const std::uint8_t> rgba, int wid
                 int last_row);
 // The picture of frame `frame` is the one on the canvas already.
 void same_frame(std::uint64_t frame);
-// The converter's levels, unsigned 8-bit, in order.
-void play(std::span<const std::uint8_t> samples);
+// The converter's levels, unsigned 8-bit, in order: the next ones of frame `frame`.
+void play(std::span<const std::uint8_t> samples, std::uint64_t frame);
 // How long until the level played last is heard (seconds), or a negative number when
 // the page cannot tell (no sound yet).
 double sound_latency();
+// How long until a picture handed to show_frame() now is painted (seconds).
+double picture_latency();
 void console_line(std::string_view line);
 void notice(std::string_view message);
 void trace(const std::string& json_line);

@@ -21,9 +21,10 @@ inline constexpr std::uint16_t kDeviceCallBytes = 1024;
 AudioRingSettings live_audio_settings();
 
 // What the sound server holds beyond what the device's call was given, before it is
-// heard (seconds): SDL cannot tell; this is what bench/live_av_sync.sh measures on
-// PulseAudio.
-inline constexpr double kSoundServerLatency = 0.066;
+// heard (seconds). SDL cannot tell: this is what bench/live_av_sync.sh measured on a
+// PulseAudio sink: with 66 ms the sound came 25 to 38 ms after its picture, with
+// 100 ms 5 to 18 ms before it.
+inline constexpr double kSoundServerLatency = 0.092;
 
 class AudioOut {
 public:

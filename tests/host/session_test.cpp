@@ -38,6 +38,7 @@ public:
     std::vector<std::pair<std::uint64_t, std::size_t>> screen;  // frame, picture
     std::vector<std::uint64_t> shown_at;                         // the frame that had begun
     std::optional<double> latency;
+    double picture_latency_seconds = 0;
     std::uint64_t composed = 0;
     std::uint64_t kept_shown = 0;
     std::vector<std::uint64_t> sound_frames;  // the frames in which sound came
@@ -64,6 +65,7 @@ public:
         shown_at.push_back(frame);
     }
     std::optional<double> sound_latency() override { return latency; }
+    double picture_latency() override { return picture_latency_seconds; }
     void play(std::span<const std::uint8_t>) override {
         if (sound_frames.empty() || sound_frames.back() != frame) sound_frames.push_back(frame);
     }
@@ -162,6 +164,26 @@ TEST(Session, OnceTheSoundMovesEachPictureWaitsUntilItsSoundIsHeard) {
         }
     }
     EXPECT_EQ(late, 2'990 - sound - 1) << "after it, seven frames later";
+}
+
+TEST(Session, APictureSeenLaterThanItIsShownIsHeldBackThatMuchLess) {
+    // Sound heard 100 ms on, a picture seen a 60 Hz display's frame after it is shown:
+    // 83 ms, six frames.
+    ViewerFrontend viewer;
+    viewer.latency = 0.1;
+    viewer.picture_latency_seconds = 1.0 / 60;
+    host::Session session(viewer, nullptr, nullptr);
+    ASSERT_EQ(run_scripted(session, "10:c").status, 0);
+    const std::uint64_t sound = first_frame(viewer.events, TraceEvent::Kind::cue);
+    std::size_t late = 0;
+    std::size_t after_sound = 0;
+    for (std::size_t i = 0; i < viewer.screen.size() && viewer.screen[i].first < 2'000; ++i) {
+        if (viewer.screen[i].first <= sound) continue;
+        ++after_sound;
+        late += viewer.shown_at[i] == viewer.screen[i].first + 6;
+    }
+    EXPECT_GT(after_sound, 1'000u);
+    EXPECT_EQ(late, after_sound);
 }
 
 TEST(Session, ASilentShowsPicturesAreShownAtOnce) {
