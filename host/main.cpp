@@ -1,5 +1,6 @@
 // zekdemo: the mEga-LAmE ZeK deMo on an emulated PC, in a window or headless.
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -64,6 +65,17 @@ int check_display() {
 #endif
 }
 
+// The input that reached the machine, as an input script: one line, events apart by
+// commas. Tells what went wrong, or nothing.
+std::string write_input_script(const std::filesystem::path& path, const std::vector<host::InputEvent>& input) {
+    std::ofstream out(path);
+    for (std::size_t i = 0; i < input.size(); ++i) out << (i == 0 ? "" : ",") << host::script_event(input[i]);
+    out << "\n";
+    out.close();
+    if (!out) return "cannot write the input to " + path.string();
+    return {};
+}
+
 int run(host::Options options) {
     int status = 1;
     DisplayHandle display{};
@@ -81,6 +93,12 @@ int run(host::Options options) {
         // The window could not be made: the files are finished all the same.
         result.why = error.what();
         result.problems = recorder.finish();
+    }
+    if (options.record_input) {
+        if (const std::string problem = write_input_script(*options.record_input, result.input); !problem.empty()) {
+            result.problems.push_back(problem);
+            if (result.status == 0) result.status = 1;
+        }
     }
     host::report(result, std::cerr);
     return result.status;

@@ -30,6 +30,28 @@ void InputQueue::deliver(std::uint64_t frame, platform::Machine& machine) {
     }
 }
 
+bool InputQueue::key_waiting() const {
+    return std::any_of(waiting_.begin(), waiting_.end(), [](const InputEvent& e) { return e.key.has_value(); });
+}
+
+InputQueue InputQueue::replay_before(std::uint64_t frame, std::uint64_t now) const {
+    InputQueue replay;
+    for (const InputEvent& event : delivered_) {
+        if (event.frame < frame) replay.waiting_.push_back(event);
+    }
+    for (const InputEvent& event : waiting_) {
+        if (event.frame > now || event.frame < frame) replay.waiting_.push_back(event);
+    }
+    replay.closed_ = closed_;
+    return replay;
+}
+
+std::vector<InputEvent> InputQueue::all() const {
+    std::vector<InputEvent> events(delivered_.begin(), delivered_.end());
+    events.insert(events.end(), waiting_.begin(), waiting_.end());
+    return events;
+}
+
 bool InputQueue::keys_to_come() const {
     return !closed_ || std::any_of(waiting_.begin(), waiting_.end(), [](const InputEvent& e) { return e.key.has_value(); });
 }

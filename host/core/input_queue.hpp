@@ -48,6 +48,19 @@ public:
 
     // What reached the machine, in order.
     const std::vector<InputEvent>& delivered() const { return delivered_; }
+    // Whether a key waits in the queue.
+    bool key_waiting() const;
+    bool closed() const { return closed_; }
+    // How many events it has delivered and holds.
+    std::size_t size() const { return delivered_.size() + waiting_.size(); }
+
+    // The input of a run that starts again from program start and is to be the same
+    // up to frame `frame`: what reached the machine before it, and what waits for a
+    // frame after `now` (an input script's); the viewer's own input from `frame` on is
+    // left behind.
+    InputQueue replay_before(std::uint64_t frame, std::uint64_t now) const;
+    // Everything the queue has delivered and holds, in order.
+    std::vector<InputEvent> all() const;
 
 private:
     std::deque<InputEvent> waiting_;

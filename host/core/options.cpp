@@ -21,6 +21,7 @@ void refuse_shared_outputs(const Options& options) {
     if (options.wav_file) outputs.emplace_back("--wav", *options.wav_file);
     if (options.trace_file) outputs.emplace_back("--trace", *options.trace_file);
     if (options.video_file) outputs.emplace_back("--video", *options.video_file);
+    if (options.record_input) outputs.emplace_back("--record-input", *options.record_input);
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         for (std::size_t j = i + 1; j < outputs.size(); ++j) {
             std::error_code ignored;
@@ -76,12 +77,17 @@ Options parse_options(int argc, const char* const* argv) {
             options.scaling = *scaling;
         } else if (arg == "--fullscreen") {
             options.fullscreen = true;
-        } else if (arg == "--from") {
-            const std::string scene = value();
-            if (scene.size() != 1 || kSceneLetters.find(static_cast<char>(std::toupper(static_cast<unsigned char>(scene[0])))) == std::string_view::npos) {
-                throw UsageError("--from takes a scene from A to I, not '" + scene + "'");
+        } else if (arg == "--from" || arg == "--until") {
+            const std::string text = value();
+            const std::optional<Moment> moment = parse_moment(text);
+            if (!moment) {
+                throw UsageError(std::string(arg) +
+                                 " takes a scene from A to I, a time (83.4, 1:23.4) or a frame (frame:5000), not '" +
+                                 text + "'");
             }
-            options.from_scene = static_cast<char>(std::toupper(static_cast<unsigned char>(scene[0])));
+            (arg == "--from" ? options.from : options.until) = moment;
+        } else if (arg == "--record-input") {
+            options.record_input = value();
         } else if (arg == "--check-display") {
             options.check_display = true;
         } else {
@@ -91,8 +97,11 @@ Options parse_options(int argc, const char* const* argv) {
     if (options.input_script && !options.headless) {
         throw UsageError("--input needs --headless (a live run takes the real keyboard)");
     }
-    if (options.from_scene && options.headless) {
-        throw UsageError("--from needs a window (a headless run shows every scene anyway)");
+    if (options.from && options.until && options.from->kind == options.until->kind) {
+        const bool frames = options.from->kind == Moment::Kind::frame;
+        if (frames ? options.until->frame < options.from->frame : options.until->scene <= options.from->scene) {
+            throw UsageError("--until must come after --from");
+        }
     }
     if (!options.frame_list.empty() && !options.frames_directory) {
         throw UsageError("--frame-list needs --frames DIR");
@@ -126,8 +135,14 @@ std::string usage_text() {
            "                      multiples, then a linear filter; the default), nearest,\n"
            "                      or integer (whole multiples only, with borders)\n"
            "  --fullscreen        start fullscreen (Alt+Enter or F11 switch)\n"
-           "  --from SCENE        run unseen and silent to scene A to I (D: the picture\n"
-           "                      show after C), then play on from there in the window\n"
+           "  --from MOMENT       run unseen, silent and unrecorded to MOMENT, then show,\n"
+           "                      play and record from there: a scene A to I (its first\n"
+           "                      picture; D: the picture show after C), a time from\n"
+           "                      program start (83.4, 1:23.4) or a frame (frame:5000)\n"
+           "  --until MOMENT      end the run after MOMENT: after that frame, or before\n"
+           "                      that scene's first picture (--from G --until H: scene G)\n"
+           "  --record-input FILE write the input that reached the machine, as a script\n"
+           "                      for --input\n"
            "  --check-display     only tell whether a window can be opened here: status\n"
            "                      0 if it can, 1 if not\n"
            "  --machine NAME[,KEY=VALUE...]\n"

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/core/moment.hpp"
 #include "host/core/scaling.hpp"
 #include "platform/profile.hpp"
 
@@ -25,7 +26,11 @@ struct Options {
     // The window's.
     Scaling scaling = Scaling::sharp;
     bool fullscreen = false;
-    std::optional<char> from_scene;  // 'A' to 'I'
+    // The span shown and recorded: from a moment, until one.
+    std::optional<Moment> from;
+    std::optional<Moment> until;
+    // Where a run writes the input that reached the machine, as an input script.
+    std::optional<std::filesystem::path> record_input;
     bool check_display = false;
     bool help = false;
     bool version = false;

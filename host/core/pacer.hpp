@@ -55,6 +55,8 @@ public:
 
     void set_paused(bool paused);
     bool paused() const { return paused_; }
+    // Frames come `factor` times further apart (slow motion); from the frame at hand.
+    void set_slowdown(unsigned factor);
 
     // How many times the pacer has started afresh because the machine fell behind.
     std::uint64_t restarts_behind() const { return restarts_behind_; }
@@ -63,6 +65,7 @@ private:
     PaceClock& clock_;
     bool started_ = false;
     bool paused_ = false;
+    unsigned slowdown_ = 1;
     std::uint64_t base_frame_ = 0;
     double base_time_ = 0;
     std::uint64_t restarts_behind_ = 0;

@@ -33,6 +33,7 @@ public:
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
+    bool writes_files() const override { return frames_directory_ || wav_ || trace_path_ || video_; }
     bool wants_frame(std::uint64_t frame) const override;
     void frame(std::uint64_t frame, const platform::FrameImage& image) override;
     void audio(std::span<const std::uint8_t> samples) override;

@@ -15,6 +15,9 @@ namespace host {
 class Recording {
 public:
     virtual ~Recording() = default;
+    // Whether any file is written: a run that writes files holds one run, and does
+    // not seek.
+    virtual bool writes_files() const { return true; }
     virtual bool wants_frame(std::uint64_t frame) const = 0;
     virtual void frame(std::uint64_t frame, const platform::FrameImage& image) = 0;
     virtual void audio(std::span<const std::uint8_t> samples) = 0;

@@ -22,12 +22,19 @@ struct RunResult {
     std::vector<std::string> problems;
     // The frame in which the run ended.
     std::uint64_t frames = 0;
+    // The input that reached the machine, in order.
+    std::vector<InputEvent> input;
 };
 
 // Runs the program on a new machine of `profile`, with its data files in
 // `data_directory`, under `session`, to its end; then finishes the session's files,
 // whatever happened.
 RunResult run_session(Session& session, const platform::Profile& profile, const std::filesystem::path& data_directory);
+
+// A quiet run of the whole show with `input`: where its scenes begin and where it
+// ends.
+Survey survey_show(const std::vector<InputEvent>& input, const platform::Profile& profile,
+                   const std::filesystem::path& data_directory);
 
 // Tells the person running it what went wrong, a "zekdemo: " line each.
 void report(const RunResult& result, std::ostream& out);

@@ -12,17 +12,19 @@ namespace {
 // A program that has spun this long on an empty keyboard, with no key to come, would
 // wait for ever.
 constexpr platform::Time kHopelessKeyWait = 10 * platform::kUnitsPerSecond;
-// On its way to a scene, the show takes the host's events every so many frames.
+// On its way to a moment, the show takes the host's events every so many frames.
 constexpr std::uint64_t kSkippingEventFrames = 35;
+// On its way to a moment, a program that has waited this long for a key, with none
+// to come but the viewer's, is shown until the key comes.
+constexpr platform::Time kSkipKeyWait = platform::kUnitsPerSecond / 2;
 
-// The scene that a run to `scene` ends at begins with this event.
+}  // namespace
+
 bool begins_scene(const platform::TraceEvent& event, char scene) {
     using Kind = platform::TraceEvent::Kind;
     if (scene == 'D') return event.kind == Kind::scene_end && event.scene == 'C';
     return event.kind == Kind::scene_start && event.scene == scene;
 }
-
-}  // namespace
 
 Session::Session(Frontend& frontend, Recording* recording, PaceClock* clock)
     : frontend_(frontend),
@@ -47,21 +49,35 @@ void Session::set_mouse_buttons(std::uint16_t buttons) {
 void Session::set_paused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
+    // Paused, the frame that begins now waits; the one before stays on screen.
+    if (paused) run_through_ = frame_ == 0 ? 0 : frame_ - 1;
     if (pacer_) pacer_->set_paused(paused);
     set_mouse_buttons(mouse_held_);
     frontend_.state_changed(*this);
 }
 
-void Session::skip_to(char scene) {
-    skip_scene_ = scene;
-    phase_ = Phase::before_skip;
+void Session::start_at(Moment moment) {
+    start_ = moment;
+    phase_ = Phase::skipping;
+    span_started_ = false;
+    if (moment.kind == Moment::Kind::frame) run_through_ = moment.frame;
+}
+
+void Session::end_after(Moment moment) {
+    end_ = moment;
 }
 
 void Session::frame_start(std::uint64_t frame, platform::Machine& machine) {
     frame_ = frame;
     frontend_.frame_begins(frame);
+    if (end_ && end_->kind == Moment::Kind::frame && frame > end_->frame) {
+        if (!span_started_) throw HostStop{"the run reached --until before --from: nothing was recorded", 1};
+        throw HostStop{"", 0};
+    }
+    follow_skip(machine);
     if (pacer_ && showing()) pacer_->pace(frame, standing_still());
     if (phase_ != Phase::skipping || frame % kSkippingEventFrames == 0) frontend_.take_events(*this);
+    restart_if_asked();
     wait_while_stopped();
     follow_sound_latency();
     if (recording_ != nullptr && !recording_->failure().empty()) stopper_.request("an output failed");
@@ -73,23 +89,177 @@ void Session::frame_start(std::uint64_t frame, platform::Machine& machine) {
     look_at_picture(machine);
 }
 
+void Session::follow_skip(platform::Machine& machine) {
+    if (phase_ == Phase::skipping) {
+        if (start_->kind == Moment::Kind::frame && frame_ >= start_->frame) {
+            begin_span();
+        } else if (!input_.closed() && !input_.key_waiting() && machine.keyboard().empty() &&
+                   machine.keyboard_wait() > kSkipKeyWait) {
+            // Only the viewer can give the key the program waits for: the screen shows.
+            phase_ = Phase::waiting_for_key;
+            if (pacer_) pacer_->restart();
+            frontend_.state_changed(*this);
+        }
+    }
+}
+
+void Session::begin_span() {
+    phase_ = Phase::playing;
+    start_.reset();
+    span_started_ = true;
+    if (pacer_) pacer_->restart();
+    frontend_.state_changed(*this);
+}
+
+void Session::restart_if_asked() {
+    if (restart_to_) throw SessionRestart{};
+}
+
 void Session::wait_while_stopped() {
     bool waited = false;
-    while ((paused_ || held()) && !stopper_.requested() && stop_signal() == 0) {
+    while (stopped() && !stopper_.requested() && stop_signal() == 0) {
         if (!waited) {
             // Stopped, the screen shows the machine's own frame.
             delay_.release_all(show_now_);
-            if (held()) frontend_.state_changed(*this);
+            frontend_.state_changed(*this);
         }
         waited = true;
         frontend_.wait_for_events(*this);
+        restart_if_asked();
     }
     // The wait is not lag to make up.
     if (waited && pacer_) pacer_->restart();
 }
 
+// ---- the player -------------------------------------------------------------------
+
+bool Session::seek(std::uint64_t frame) {
+    if (!can_seek()) return false;
+    if (survey_ && frame >= survey_->last_frame) frame = survey_->last_frame == 0 ? 0 : survey_->last_frame - 1;
+    if (frame > frame_ && survey_ && !wants_survey()) {
+        // Ahead: on from here, unseen.
+        start_ = Moment::at_frame(frame);
+        phase_ = Phase::skipping;
+        run_through_ = frame;
+        watch_.forget();
+        delay_.clear();
+        frontend_.cut_sound();
+        frontend_.state_changed(*this);
+        return true;
+    }
+    restart_to_ = frame;
+    return true;
+}
+
+void Session::step() {
+    if (!paused_) {
+        set_paused(true);
+        return;
+    }
+    run_through_ = frame_;
+}
+
+bool Session::step_back() {
+    const std::uint64_t shown = shown_frame();
+    if (shown == 0) return false;
+    if (!paused_) set_paused(true);
+    return seek(shown - 1);
+}
+
+void Session::set_slowdown(unsigned factor) {
+    if (factor == slowdown_ || (factor != 1 && factor != 2 && factor != 4 && factor != 8)) return;
+    slowdown_ = factor;
+    if (pacer_) pacer_->set_slowdown(factor);
+    frontend_.state_changed(*this);
+}
+
+std::uint64_t Session::shown_frame() const {
+    if (restart_to_) return *restart_to_;
+    if (phase_ == Phase::skipping && start_ && start_->kind == Moment::Kind::frame) return start_->frame;
+    // Stopped at a frame start, the screen shows the frame before.
+    if (stopped() && frame_ > 0) return frame_ - 1;
+    return frame_;
+}
+
+bool Session::seek_scene(int direction) {
+    if (!can_seek()) return false;
+    if (!survey_ || wants_survey()) {
+        // The chapters first: the program starts again with a survey, and on to them.
+        scene_direction_ = direction;
+        survey_wanted_ = true;
+        restart_to_ = shown_frame();
+        return true;
+    }
+    return seek(scene_target(direction));
+}
+
+std::uint64_t Session::scene_target(int direction) const {
+    const std::uint64_t shown = shown_frame();
+    // Half a second into a scene, back goes to the scene's start; sooner, to the one
+    // before.
+    constexpr std::uint64_t kBackToStart = 35;
+    std::uint64_t target = direction > 0 ? shown : 0;
+    for (const Survey::Chapter& chapter : survey_->chapters) {
+        if (direction > 0 && chapter.frame > shown) return chapter.frame;
+        if (direction < 0 && chapter.frame + kBackToStart <= shown) target = chapter.frame;
+    }
+    return target;
+}
+
+char Session::scene_shown() const {
+    if (!survey_) return scene_;
+    char scene = 0;
+    const std::uint64_t shown = shown_frame();
+    for (const Survey::Chapter& chapter : survey_->chapters) {
+        if (chapter.frame <= shown) scene = chapter.scene;
+    }
+    return scene;
+}
+
+void Session::want_survey() {
+    if (!can_seek() || !wants_survey()) return;
+    survey_wanted_ = true;
+    restart_to_ = shown_frame();
+}
+
+bool Session::wants_survey() const {
+    return !survey_ || survey_input_ != input_.size() || survey_wanted_;
+}
+
+void Session::surveyed(Survey survey) {
+    survey_ = std::move(survey);
+    survey_input_ = input_.size();
+    survey_wanted_ = false;
+    if (scene_direction_ != 0) {
+        start_ = Moment::at_frame(scene_target(scene_direction_));
+        run_through_ = start_->frame;
+        scene_direction_ = 0;
+    }
+    // Not past the frame before the last: in the last, the program ends.
+    if (start_ && start_->kind == Moment::Kind::frame && start_->frame >= survey_->last_frame) {
+        start_->frame = survey_->last_frame == 0 ? 0 : survey_->last_frame - 1;
+        run_through_ = start_->frame;
+    }
+}
+
+void Session::restart() {
+    const std::uint64_t target = restart_to_.value_or(0);
+    restart_to_.reset();
+    input_ = input_.replay_before(target, frame_);
+    phase_ = Phase::skipping;
+    start_ = Moment::at_frame(target);
+    run_through_ = target;
+    mouse_buttons_ = 0;
+    sound_level_.reset();
+    scene_ = 0;
+    watch_.forget();
+    delay_.clear();
+    frontend_.cut_sound();
+    frontend_.state_changed(*this);
+}
+
 void Session::look_at_picture(platform::Machine& machine) {
-    bool compose = recording_ != nullptr && recording_->wants_frame(frame_);
+    bool compose = recording_on() && recording_->wants_frame(frame_);
     if (!frontend_.shows_pictures()) {
         compose_ = compose;
         return;
@@ -124,7 +294,7 @@ bool Session::wants_frame(std::uint64_t) {
 }
 
 void Session::frame(std::uint64_t frame, const platform::FrameImage& image) {
-    if (recording_ != nullptr) recording_->frame(frame, image);
+    if (recording_on()) recording_->frame(frame, image);
     if (!frontend_.shows_pictures() || !showing()) return;
     watch_.keep(image);
     present(frame, &image, nullptr);
@@ -139,8 +309,9 @@ void Session::follow_sound_latency() {
     std::uint64_t frames = 0;
     if (sound_moved_ && frontend_.shows_pictures()) {
         if (const std::optional<double> latency = frontend_.sound_latency()) {
-            static const double frame_seconds = platform::seconds(platform::kUnitsPerFrame);
-            const double exact = std::max(0.0, (*latency - frontend_.picture_latency()) / frame_seconds);
+            static const double seconds_a_frame = platform::seconds(platform::kUnitsPerFrame);
+            const double exact =
+                std::max(0.0, (*latency - frontend_.picture_latency()) / (seconds_a_frame * slowdown_));
             frames = delay_.frames();
             // Within three quarters of a frame of the latency, the delay stays: the
             // latency wavers as the sound device takes its calls.
@@ -169,7 +340,7 @@ void Session::show_now(std::uint64_t frame, const platform::FrameImage* picture,
 }
 
 void Session::audio(std::span<const std::uint8_t> samples) {
-    if (recording_ != nullptr) recording_->audio(samples);
+    if (recording_on()) recording_->audio(samples);
     bool moved = false;
     for (const std::uint8_t level : samples) {
         if (sound_level_ && level != *sound_level_) moved = true;
@@ -177,7 +348,17 @@ void Session::audio(std::span<const std::uint8_t> samples) {
     }
     sound_still_ = sound_level_.has_value() && !moved;
     if (moved && showing()) sound_moved_ = true;
-    if (showing()) frontend_.play(samples);
+    // Stepped while paused, a frame is seen, not heard.
+    if (!showing() || paused_) return;
+    if (slowdown_ == 1) {
+        frontend_.play(samples);
+        return;
+    }
+    // Slowed, each level is held as many times longer: the sound plays as slowly, an
+    // octave lower for each halving, with no gap.
+    slowed_.clear();
+    for (const std::uint8_t level : samples) slowed_.insert(slowed_.end(), slowdown_, level);
+    frontend_.play(slowed_);
 }
 
 void Session::console_line(std::string_view line) {
@@ -189,14 +370,23 @@ void Session::notice(std::string_view message) {
 }
 
 void Session::trace(const platform::TraceEvent& event) {
-    if (recording_ != nullptr) recording_->trace(event);
+    using Kind = platform::TraceEvent::Kind;
+    if (recording_on()) recording_->trace(event);
     frontend_.traced(event);
-    if (phase_ == Phase::before_skip && event.kind == platform::TraceEvent::Kind::key) {
+    if (event.kind == Kind::scene_start) scene_ = event.scene;
+    // A scene named as a moment becomes a frame once it begins: its first picture is
+    // the next frame's.
+    if (phase_ != Phase::playing && start_ && start_->kind == Moment::Kind::scene &&
+        begins_scene(event, start_->scene)) {
+        start_ = Moment::at_frame(frame_ + 1);
+        run_through_ = frame_ + 1;
         phase_ = Phase::skipping;
-        frontend_.state_changed(*this);
-    } else if (phase_ == Phase::skipping && begins_scene(event, *skip_scene_)) {
-        phase_ = Phase::playing;
-        if (pacer_) pacer_->restart();
+    }
+    if (end_ && end_->kind == Moment::Kind::scene && begins_scene(event, end_->scene)) {
+        end_ = Moment::at_frame(frame_);
+    }
+    if (phase_ == Phase::waiting_for_key && event.kind == Kind::key) {
+        phase_ = Phase::skipping;
         frontend_.state_changed(*this);
     }
 }

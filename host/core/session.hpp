@@ -22,8 +22,20 @@
 // machine, and the input that reaches it, go on at once. A silent show's pictures
 // are shown at once. A pause or a hold shows at once what is held back.
 //
-// With a scene to run to (--from), the session runs the show from the setup key on
-// unpaced, unseen and silent, and shows and plays it from the start of that scene.
+// With a moment to start at (--from: a scene, a time, a frame), the session runs the
+// show unpaced, unseen and silent, and shows, plays and records it from there: from
+// frame N, or from a scene's first picture. Should the program wait for a key on the
+// way (the setup screen, in a live run), the screen is shown until the key comes. With
+// a moment to end after (--until), the run ends after that frame, or after the last
+// frame before a scene's first picture.
+//
+// A live run can seek. The show's state is the program's own, so a seek back starts
+// the program again on a new machine (run_session) and runs it unseen to the frame
+// sought, with the input that reached the machine before that frame: from there on,
+// the same frames, sound and events as a run that waited. A seek forward runs on
+// unseen from where the show is. A survey, a quiet run of the whole show with the
+// same input, tells the scenes' chapters and the last frame, so that no seek runs
+// past the end.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +46,7 @@
 #include <vector>
 
 #include "host/core/input_queue.hpp"
+#include "host/core/moment.hpp"
 #include "host/core/pacer.hpp"
 #include "host/core/picture_delay.hpp"
 #include "host/core/picture_watch.hpp"
@@ -75,6 +88,8 @@ public:
     virtual void same_picture(std::uint64_t frame) { (void)frame; }
     // The converter's levels, while the show is seen and heard.
     virtual void play(std::span<const std::uint8_t> samples) { (void)samples; }
+    // The show jumped (a seek): what is on its way to the loudspeaker is let go.
+    virtual void cut_sound() {}
     // How long until the sound handed to play() last is heard (seconds), when the
     // host can tell: the pictures are held back as long, so that each is shown when
     // its sound is heard.
@@ -88,6 +103,23 @@ public:
     virtual void console_line(std::string_view line) = 0;
     virtual void notice(std::string_view message) = 0;
     virtual void traced(const platform::TraceEvent& event) { (void)event; }
+};
+
+// Whether `event` begins scene `scene`: its scene_start, or for D, the picture show
+// between C and E, the end of scene C.
+bool begins_scene(const platform::TraceEvent& event, char scene);
+
+// Thrown out of the program by a seek back; run_session starts the program again.
+struct SessionRestart {};
+
+// Where each scene begins (its first picture) and where the show ends, in a run.
+struct Survey {
+    struct Chapter {
+        char scene;
+        std::uint64_t frame;
+    };
+    std::vector<Chapter> chapters;
+    std::uint64_t last_frame = 0;
 };
 
 class Session final : public platform::Host {
@@ -110,15 +142,53 @@ public:
     // on, in the frame it was held at.
     void hold_after(std::optional<std::uint64_t> frame) { hold_after_ = frame; }
     bool held() const { return hold_after_ && frame_ > *hold_after_; }
-    // Runs unseen and silent from the setup key to the start of `scene` ('A' to 'I',
-    // 'D' being the picture show from the end of scene C).
-    void skip_to(char scene);
-    // Whether the show is on its way to a scene, and to which.
+    // Runs unseen, silent and unrecorded from program start to `moment` ('D' being
+    // the picture show from the end of scene C). Before the run.
+    void start_at(Moment moment);
+    // Ends the run after `moment`: after frame N, or before a scene's first picture.
+    void end_after(Moment moment);
+    // Whether the show is on its way to a moment, and to which.
     bool skipping() const { return phase_ == Phase::skipping; }
-    std::optional<char> skip_scene() const { return skip_scene_; }
-    // Whether what the show does is seen and heard: not on its way to a scene, and
+    std::optional<Moment> skip_target() const { return start_; }
+    // Whether what the show does is seen and heard: not on its way to a moment, and
     // not on its way out after a request to stop.
     bool showing() const { return phase_ != Phase::skipping && !stopper_.requested(); }
+
+    // ---- the player ----------------------------------------------------------------
+    // Whether the show can seek: not while files are recorded (they hold one run).
+    bool can_seek() const { return recording_ == nullptr || !recording_->writes_files(); }
+    // Shows frame `frame` (at most the last), as a run that waited would; paused, the
+    // show stays paused there. False when the show cannot seek.
+    bool seek(std::uint64_t frame);
+    // Paused: the next frame, and paused again; playing: pauses.
+    void step();
+    // Paused at the frame before the one on screen.
+    bool step_back();
+    // To the next scene's first picture (`direction` 1), or back (-1) to the start of
+    // the scene on screen, or of the one before when that start is less than half a
+    // second back; before the first scene, program start. The chapters come from a
+    // survey, made first when there is none for the input so far.
+    bool seek_scene(int direction);
+    // The show at 1/`factor` of its speed (1, 2, 4 or 8); its sound slowed as much.
+    void set_slowdown(unsigned factor);
+    unsigned slowdown() const { return slowdown_; }
+    // The frame whose picture is on screen, or is about to be.
+    std::uint64_t shown_frame() const;
+    // The scene shown: the last chapter at or before the frame on screen, or, before a
+    // survey, the last scene the run has begun; 0 before the first.
+    char scene_shown() const;
+    // The survey of the show with the input so far; the page asks for it to draw its
+    // timeline. Starts the program again (unseen) when it is out of date.
+    const std::optional<Survey>& survey() const { return survey_; }
+    void want_survey();
+
+    // ---- for run_session ------------------------------------------------------------
+    // Whether the restart under way needs a survey first, and the input it runs with.
+    bool wants_survey() const;
+    std::vector<InputEvent> survey_input() const { return input_.all(); }
+    void surveyed(Survey survey);
+    // The program starts again for the seek under way.
+    void restart();
 
     // The program has ended: the pictures held back are shown.
     void finish();
@@ -141,10 +211,18 @@ public:
     void trace(const platform::TraceEvent& event) override;
 
 private:
-    // Where the run stands: playing, or on its way unseen to a scene.
-    enum class Phase { playing, before_skip, skipping };
+    // Where the run stands: playing; on its way unseen to a moment; or shown on the
+    // way, while the program waits for a key that only the viewer can give.
+    enum class Phase { playing, skipping, waiting_for_key };
 
     bool takes_input() const { return !paused_ && phase_ != Phase::skipping; }
+    // Whether what the show does goes to the files: from the start of the span on.
+    bool recording_on() const { return recording_ != nullptr && span_started_; }
+    bool stopped() const { return (paused_ && frame_ > run_through_) || held(); }
+    void begin_span();
+    void follow_skip(platform::Machine& machine);
+    void restart_if_asked();
+    std::uint64_t scene_target(int direction) const;
     // Whether nothing that the last frame showed or played was new.
     bool standing_still() const { return picture_still_ && sound_still_; }
     // Holds the pictures back by the sound's latency, once the sound has moved.
@@ -165,7 +243,18 @@ private:
     PictureDelay::Show show_now_;
 
     Phase phase_ = Phase::playing;
-    std::optional<char> skip_scene_;
+    std::optional<Moment> start_;             // while on the way: where to
+    std::optional<Moment> end_;               // the run ends after it
+    bool span_started_ = true;                // the files get what the show does
+    std::optional<std::uint64_t> restart_to_; // a seek back under way
+    bool survey_wanted_ = false;
+    int scene_direction_ = 0;                 // a seek to a scene that waits for a survey
+    std::optional<Survey> survey_;
+    std::size_t survey_input_ = 0;            // events delivered when it was made
+    std::uint64_t run_through_ = 0;           // paused, frames up to this one still run
+    unsigned slowdown_ = 1;
+    char scene_ = 0;                          // the last scene begun
+    std::vector<std::uint8_t> slowed_;        // sound stretched for slow motion
     bool paused_ = false;
     std::optional<std::uint64_t> hold_after_;
     std::uint16_t mouse_buttons_ = 0;  // as the machine last had them

@@ -14,6 +14,8 @@ namespace {
 // A session of the headless host, its input queue filled from the options' script.
 RunResult run_scripted(const Options& options, Frontend& frontend, Recording* recording) {
     Session session(frontend, recording, nullptr);
+    if (options.from) session.start_at(*options.from);
+    if (options.until) session.end_after(*options.until);
     for (const InputEvent& event : parse_input_script(options.input_script.value_or(kDefaultHeadlessInput))) {
         session.input().add(event);
     }

@@ -7,6 +7,8 @@ set(ZEK_WEB_SITE "${CMAKE_BINARY_DIR}/site")
 add_executable(zekdemo_web
   host/core/input_queue.cpp
   host/core/keys.cpp
+  host/core/moment.cpp
+  host/core/text_parse.cpp
   host/core/pacer.cpp
   host/core/picture_delay.cpp
   host/core/picture_watch.cpp

@@ -88,6 +88,13 @@ void AudioRing::pull(std::span<std::uint8_t> out) {
     }
     std::uint64_t read = read_.load(std::memory_order_relaxed);  // this side's own
     std::uint64_t written = written_.load(std::memory_order_acquire);
+    if (const std::uint64_t cut = cut_to_.exchange(0, std::memory_order_acq_rel); cut != 0 && cut - 1 > read) {
+        skipped_.fetch_add(cut - 1 - read, std::memory_order_relaxed);
+        read = cut - 1;
+        read_.store(read, std::memory_order_release);
+        state_ = State::priming;
+        trim_ = Trim::to_target;
+    }
     std::size_t fill = static_cast<std::size_t>(written - read);
     if (state_ == State::priming && fill < target_) {
         std::fill(out.begin(), out.end(), last_);

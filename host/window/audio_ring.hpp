@@ -82,6 +82,9 @@ public:
     // While paused, the reader plays the last level and takes nothing from the ring,
     // so that play resumes at the same byte.
     void set_paused(bool paused) { paused_.store(paused, std::memory_order_release); }
+    // What the ring holds now is let go (the show jumped): play starts again from the
+    // bytes pushed after this, at the target fill.
+    void cut() { cut_to_.store(written_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
 
     // ---- the reader's side (the audio device's thread) ----
     void pull(std::span<std::uint8_t> out);
@@ -104,6 +107,7 @@ private:
     std::atomic<std::uint64_t> written_{0};
     std::atomic<std::uint64_t> read_{0};
     std::atomic<bool> paused_{false};
+    std::atomic<std::uint64_t> cut_to_{0};  // the written count at a cut, plus one; 0: none
     std::atomic<bool> reader_started_{false};
     std::atomic<std::size_t> target_now_{0};  // the reader's target_, for counts()
 

@@ -43,6 +43,23 @@ std::optional<platform::Keystroke> keystroke_for(const SDL_Keysym& key) {
     return std::nullopt;
 }
 
+// The player's keys: none of them is a key of the show's.
+HostKey player_key(const SDL_Keysym& key) {
+    const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+    switch (key.scancode) {
+    case SDL_SCANCODE_PERIOD: return ctrl ? HostKey::none : HostKey::step;
+    case SDL_SCANCODE_COMMA: return ctrl ? HostKey::none : HostKey::step_back;
+    case SDL_SCANCODE_LEFTBRACKET: return ctrl ? HostKey::none : HostKey::slower;
+    case SDL_SCANCODE_RIGHTBRACKET: return ctrl ? HostKey::none : HostKey::faster;
+    case SDL_SCANCODE_LEFT: return ctrl ? HostKey::seek_back : HostKey::none;
+    case SDL_SCANCODE_RIGHT: return ctrl ? HostKey::seek_forward : HostKey::none;
+    case SDL_SCANCODE_PAGEUP: return ctrl ? HostKey::none : HostKey::previous_scene;
+    case SDL_SCANCODE_PAGEDOWN: return ctrl ? HostKey::none : HostKey::next_scene;
+    case SDL_SCANCODE_HOME: return ctrl ? HostKey::none : HostKey::to_start;
+    default: return HostKey::none;
+    }
+}
+
 }  // namespace
 
 KeyAction key_action(const SDL_Keysym& key, bool repeat) {
@@ -55,8 +72,13 @@ KeyAction key_action(const SDL_Keysym& key, bool repeat) {
         host = HostKey::screenshot;
     } else if (key.scancode == SDL_SCANCODE_PAUSE) {
         host = HostKey::pause;
+    } else if ((key.mod & (KMOD_ALT | KMOD_GUI)) == 0) {
+        host = player_key(key);
     }
-    if (host != HostKey::none) return {std::nullopt, repeat ? HostKey::none : host};
+    // Stepping and seeking repeat while held; the others act once a press.
+    const bool repeats = host == HostKey::step || host == HostKey::step_back || host == HostKey::seek_back ||
+                         host == HostKey::seek_forward;
+    if (host != HostKey::none) return {std::nullopt, repeat && !repeats ? HostKey::none : host};
     if ((key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return {};
     return {keystroke_for(key), HostKey::none};
 }

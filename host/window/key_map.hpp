@@ -4,6 +4,11 @@
 //   Alt+Enter, F11   fullscreen on and off
 //   F12              a screenshot of the picture on screen
 //   Pause (Break)    the show stops and goes on
+//   . and ,          a frame on and a frame back, paused
+//   [ and ]          slower (1/2, 1/4, 1/8) and faster again (up to 1x)
+//   Ctrl+Left/Right  five seconds back and on
+//   PageUp/PageDown  the scene before (or this scene's start) and the next scene
+//   Home             program start
 //
 // Keys pressed with Ctrl, Alt or the system key held belong to the desktop and reach
 // nothing. A key held down repeats on the emulated keyboard as on a PC; the host's
@@ -18,7 +23,21 @@
 
 namespace host {
 
-enum class HostKey { none, fullscreen, screenshot, pause };
+enum class HostKey {
+    none,
+    fullscreen,
+    screenshot,
+    pause,
+    step,
+    step_back,
+    slower,
+    faster,
+    seek_back,
+    seek_forward,
+    previous_scene,
+    next_scene,
+    to_start
+};
 
 struct KeyAction {
     std::optional<platform::Keystroke> keystroke;

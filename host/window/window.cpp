@@ -9,8 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "host/window/bare_x11.hpp"
 #include "host/core/picture_watch.hpp"
+#include "host/core/status_line.hpp"
+#include "host/window/bare_x11.hpp"
 
 namespace host {
 
@@ -234,7 +235,7 @@ Window::~Window() {
 bool Window::show(const platform::FrameImage& image, const std::vector<std::uint8_t>* may_differ) {
     if (image.width != picture_.width || image.height != picture_.height) {
         picture_ = image;
-        painter_->paint(picture_, scaling_, nullptr);
+        redraw();
         return true;
     }
     // The rows that differ are taken, and only they are drawn again.
@@ -244,8 +245,18 @@ bool Window::show(const platform::FrameImage& image, const std::vector<std::uint
         if (changed_rows_[y] == 0) continue;
         std::memcpy(picture_.rgb.data() + y * row_bytes, image.rgb.data() + y * row_bytes, row_bytes);
     }
-    painter_->paint(picture_, scaling_, &changed_rows_);
+    if (status_.empty()) {
+        painter_->paint(picture_, scaling_, &changed_rows_);
+    } else {
+        redraw();
+    }
     return true;
+}
+
+void Window::set_status(const std::string& text) {
+    if (text == status_) return;
+    status_ = text;
+    redraw();
 }
 
 void Window::lost() {
@@ -253,7 +264,14 @@ void Window::lost() {
 }
 
 void Window::redraw() {
-    if (picture_.width > 0) painter_->paint(picture_, scaling_, nullptr);
+    if (picture_.width == 0) return;
+    if (status_.empty()) {
+        painter_->paint(picture_, scaling_, nullptr);
+        return;
+    }
+    with_status_ = picture_;
+    draw_status_line(with_status_, status_);
+    painter_->paint(with_status_, scaling_, nullptr);
 }
 
 void Window::toggle_fullscreen() {

@@ -48,6 +48,8 @@ public:
     void toggle_fullscreen();
     bool fullscreen() const { return fullscreen_; }
     void set_title(const std::string& title);
+    // A line over the bottom of the picture (empty: none), drawn at once.
+    void set_status(const std::string& text);
 
     // The picture on screen, at the mode's own size; empty before the first.
     const platform::FrameImage& picture() const { return picture_; }
@@ -63,6 +65,8 @@ private:
     Rect windowed_;                // where the window was before fullscreen
     platform::FrameImage picture_;
     std::vector<std::uint8_t> changed_rows_;
+    std::string status_;
+    platform::FrameImage with_status_;  // the picture with the status line, while there is one
 };
 
 }  // namespace host

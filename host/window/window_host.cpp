@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "host/core/png_file.hpp"
+#include "host/core/status_line.hpp"
 #include "host/core/signals.hpp"
 #include "host/window/display.hpp"
 #include "host/window/key_map.hpp"
@@ -21,6 +22,10 @@ namespace {
 constexpr const char* kTitle = "mEga-LAmE ZeK deMo - zekdemo";
 // While paused, how long to wait for an event before looking for a stop signal.
 constexpr int kPausedWaitMs = 250;
+// How long the status line stays after a player's key (seconds).
+constexpr double kStatusSeconds = 2;
+// How far Ctrl+Left and Ctrl+Right seek: five seconds.
+constexpr std::uint64_t kSeekFrames = 350;
 
 WindowSettings window_settings(const Options& options) {
     WindowSettings settings;
@@ -85,7 +90,11 @@ WindowFrontend::~WindowFrontend() {
 
 void WindowFrontend::update_title(const Session& session) {
     std::string title = kTitle;
-    if (session.skipping()) title += std::string(" (on the way to scene ") + *session.skip_scene() + ")";
+    if (const std::optional<Moment> target = session.skipping() ? session.skip_target() : std::nullopt) {
+        title += target->kind == Moment::Kind::scene ? std::string(" (on the way to scene ") + target->scene + ")"
+                                                     : " (on the way to " + clock_text(target->frame) + ")";
+    }
+    if (session.slowdown() > 1) title += " (1/" + std::to_string(session.slowdown()) + " speed)";
     if (session.paused()) title += " (paused: Pause goes on)";
     window_.set_title(title);
 }
@@ -93,6 +102,41 @@ void WindowFrontend::update_title(const Session& session) {
 void WindowFrontend::state_changed(Session& session) {
     ring_.set_paused(session.paused());
     update_title(session);
+}
+
+void WindowFrontend::player_key(HostKey key, Session& session) {
+    const std::uint64_t shown = session.shown_frame();
+    bool done = true;
+    switch (key) {
+    case HostKey::step: session.step(); break;
+    case HostKey::step_back: done = session.step_back(); break;
+    case HostKey::slower: session.set_slowdown(std::min(session.slowdown() * 2, 8u)); break;
+    case HostKey::faster: session.set_slowdown(std::max(session.slowdown() / 2, 1u)); break;
+    case HostKey::seek_back: done = session.seek(shown > kSeekFrames ? shown - kSeekFrames : 0); break;
+    case HostKey::seek_forward: done = session.seek(shown + kSeekFrames); break;
+    case HostKey::previous_scene: done = session.seek_scene(-1); break;
+    case HostKey::next_scene: done = session.seek_scene(1); break;
+    case HostKey::to_start: done = session.seek(0); break;
+    default: break;
+    }
+    show_status(session, done || session.can_seek() ? std::string() : "no seeking while files are recorded");
+}
+
+void WindowFrontend::show_status(const Session& session, const std::string& note) {
+    status_until_ = SteadyClock().now() + kStatusSeconds;
+    status_note_ = note;
+    follow_status(session);
+}
+
+void WindowFrontend::follow_status(const Session& session) {
+    if (status_until_ == 0) return;
+    if (SteadyClock().now() >= status_until_) {
+        status_until_ = 0;
+        window_.set_status({});
+        return;
+    }
+    const std::uint64_t frame = session.skipping() || session.paused() ? session.shown_frame() : shown_frame_;
+    window_.set_status(status_note_.empty() ? player_status(session, frame) : status_note_);
 }
 
 void WindowFrontend::take_screenshot() {
@@ -133,10 +177,12 @@ void WindowFrontend::handle(const SDL_Event& event, Session& session) {
         case HostKey::fullscreen: window_.toggle_fullscreen(); break;
         case HostKey::screenshot: take_screenshot(); break;
         case HostKey::pause:
-            // On its way to a scene, the show has no picture to pause on.
+            // On its way to a moment, the show has no picture to pause on.
             if (!session.skipping()) session.set_paused(!session.paused());
+            show_status(session);
             break;
         case HostKey::none: break;
+        default: player_key(action.host, session); break;
         }
         if (action.keystroke) session.press(*action.keystroke);
         break;
@@ -149,6 +195,7 @@ void WindowFrontend::take_events(Session& session) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event, session);
     session.set_mouse_buttons(mouse_buttons(SDL_GetMouseState(nullptr, nullptr)));
+    follow_status(session);
     if (redraw_ && session.showing()) {
         window_.redraw();
         redraw_ = false;
@@ -161,10 +208,11 @@ void WindowFrontend::wait_for_events(Session& session) {
         redraw_ = false;
     }
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, kPausedWaitMs)) {
+    if (SDL_WaitEventTimeout(&event, status_until_ > 0 ? 100 : kPausedWaitMs)) {
         handle(event, session);
         while (SDL_PollEvent(&event)) handle(event, session);
     }
+    follow_status(session);
 }
 
 void WindowFrontend::show(std::uint64_t frame, const platform::FrameImage& picture,
@@ -194,7 +242,8 @@ RunResult run_window(const Options& options, Recorder& recorder) {
     }
     SteadyClock clock;
     Session session(*frontend, &recorder, &clock);
-    if (options.from_scene) session.skip_to(*options.from_scene);
+    if (options.from) session.start_at(*options.from);
+    if (options.until) session.end_after(*options.until);
     return run_session(session, options.profile, options.data_directory);
 }
 

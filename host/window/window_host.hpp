@@ -7,9 +7,10 @@
 // the host's own keys (host/window/key_map.hpp) never do.
 //
 // Pause stops the emulated clock: the machine waits in the frame start, for events
-// only, and the sound stops where it is. With --from, the show runs on the virtual
-// clock from the setup key to the start of the scene named, unseen and silent, and
-// plays in the window from there.
+// only, and the sound stops where it is. The player's keys step, slow the show down
+// and seek (host/core/session.hpp), with a line over the picture for two seconds that
+// says where the show is. With --from, the show runs on the virtual clock to the
+// moment named, unseen and silent, and plays in the window from there.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,10 @@
 #include "host/window/window.hpp"
 
 union SDL_Event;
+
+namespace host {
+enum class HostKey;
+}
 
 namespace host {
 
@@ -51,6 +56,7 @@ public:
     bool shows_pictures() const override { return true; }
     void show(std::uint64_t frame, const platform::FrameImage& picture, const std::vector<std::uint8_t>* rows) override;
     void play(std::span<const std::uint8_t> samples) override;
+    void cut_sound() override { ring_.cut(); }
     std::optional<double> sound_latency() override { return audio_out_.latency(); }
     void console_line(std::string_view line) override;
     void notice(std::string_view message) override;
@@ -59,6 +65,11 @@ private:
     void handle(const SDL_Event& event, Session& session);
     void take_screenshot();
     void update_title(const Session& session);
+    // The player's keys: what the session is asked, and the status line shown.
+    void player_key(HostKey key, Session& session);
+    // Shows the status line for a while (with `note` in place of the player's figures).
+    void show_status(const Session& session, const std::string& note = {});
+    void follow_status(const Session& session);
 
     Window window_;
     AudioRing ring_;
@@ -66,6 +77,8 @@ private:
     std::filesystem::path screenshot_directory_;
     bool redraw_ = false;  // the window needs its picture again
     std::uint64_t shown_frame_ = 0;
+    double status_until_ = 0;  // steady seconds; the status line is shown until then
+    std::string status_note_;
 };
 
 // Runs the show in a window (SDL's video must be started), writing what `recorder`

@@ -50,15 +50,52 @@ TEST(Options, ReadsTheWindowOptions) {
     const Options options = parse({"--scaling", "integer", "--fullscreen", "--from", "f", "--check-display"});
     EXPECT_EQ(options.scaling, Scaling::integer);
     EXPECT_TRUE(options.fullscreen);
-    EXPECT_EQ(options.from_scene, 'F');
+    EXPECT_EQ(options.from, Moment::at_scene('F'));
     EXPECT_TRUE(options.check_display);
     const Options defaults = parse({});
     EXPECT_EQ(defaults.scaling, Scaling::sharp);
     EXPECT_FALSE(defaults.fullscreen);
-    EXPECT_FALSE(defaults.from_scene);
+    EXPECT_FALSE(defaults.from);
+    EXPECT_FALSE(defaults.until);
     for (const char scene : kSceneLetters) {
-        EXPECT_EQ(parse({"--from", std::string(1, scene).c_str()}).from_scene, scene);
+        EXPECT_EQ(parse({"--from", std::string(1, scene).c_str()}).from, Moment::at_scene(scene));
     }
+    const Options span = parse({"--headless", "--from", "frame:5000", "--until", "1:23.4", "--record-input", "i"});
+    EXPECT_EQ(span.from, Moment::at_frame(5000));
+    EXPECT_EQ(span.until, Moment::at_frame(5845));
+    EXPECT_EQ(span.record_input, std::filesystem::path("i"));
+}
+
+TEST(Moment, ScenesTimesAndFrames) {
+    struct Case {
+        const char* text;
+        std::optional<Moment> moment;
+    };
+    const Case cases[] = {
+        {"g", Moment::at_scene('G')},
+        {"D", Moment::at_scene('D')},
+        {"frame:0", Moment::at_frame(0)},
+        {"frame:123456", Moment::at_frame(123'456)},
+        // The frame on screen at that time: 70.086 frames a second.
+        {"0", Moment::at_frame(0)},
+        {"0.0142", Moment::at_frame(0)},   // frame 1 begins at 14.268 ms
+        {"0.0143", Moment::at_frame(1)},
+        {"83.4", Moment::at_frame(5845)},
+        {"1:23.4", Moment::at_frame(5845)},
+        {"1:00:00", Moment::at_frame(252'310)},
+        {"J", std::nullopt},
+        {"", std::nullopt},
+        {"frame:", std::nullopt},
+        {"frame:-1", std::nullopt},
+        {"1:60", std::nullopt},
+        {"1.", std::nullopt},
+        {"1.1234567", std::nullopt},
+        {"-3", std::nullopt},
+        {"1:2:3:4", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_moment(c.text), c.moment) << c.text;
+    EXPECT_EQ(clock_text(5845), "1:23.40");
+    EXPECT_EQ(clock_text(0), "0:00.00");
 }
 
 TEST(Options, RejectsWhatItCannotUse) {
@@ -88,7 +125,12 @@ TEST(Options, RejectsWhatItCannotUse) {
              {"--from", "J"},
              {"--from", "AB"},
              {"--from", ""},
-             {"--from", "C", "--headless"}}) {
+             {"--from", "1:75"},
+             {"--until", "frame:x"},
+             {"--from", "frame:9", "--until", "frame:5"},
+             {"--from", "D", "--until", "C"},
+             {"--from", "D", "--until", "D"},
+             {"--record-input", "x.out", "--trace", "x.out"}}) {
         EXPECT_THROW(parse(args), UsageError) << args[0] << " " << (args.size() > 1 ? args[1] : "");
     }
 }

@@ -121,6 +121,13 @@ TEST(Session, ThePictureOnScreenIsAtEveryFrameTheOneTheVgaComposes) {
     EXPECT_GT(viewer.kept_shown, 10u);
 }
 
+// The frame in which scene `scene` begins.
+std::uint64_t first_scene_frame(const std::vector<TraceEvent>& events, char scene) {
+    const auto found = std::find_if(events.begin(), events.end(),
+                                    [&](const TraceEvent& e) { return host::begins_scene(e, scene); });
+    return found == events.end() ? UINT64_MAX : found->frame;
+}
+
 // The frame of the first event of a kind in a trace.
 std::uint64_t first_frame(const std::vector<TraceEvent>& events, TraceEvent::Kind kind) {
     const auto found =
@@ -210,32 +217,48 @@ public:
     }
 };
 
-TEST(Session, ARunToASceneIsUnseenUnheardAndUnpacedUntilItBegins) {
+TEST(Session, ARunToASceneIsUnseenUnheardAndUnpacedUntilItsFirstPicture) {
     ViewerFrontend viewer;
     CountingClock clock;
     host::Session session(viewer, nullptr, &clock);
-    session.skip_to('C');
+    session.start_at(host::Moment::at_scene('C'));
     viewer.while_paused = [](host::Session&) {};
     const host::RunResult result = run_scripted(session, "10:c");
     ASSERT_EQ(result.status, 0) << result.why;
 
-    const auto scene_c = std::find_if(viewer.events.begin(), viewer.events.end(), [](const TraceEvent& e) {
-        return e.kind == TraceEvent::Kind::scene_start && e.scene == 'C';
-    });
-    ASSERT_NE(scene_c, viewer.events.end());
-    const std::uint64_t key = 10;
-    const std::uint64_t begins = scene_c->frame;
-    for (const auto& [frame, picture] : viewer.screen) {
-        EXPECT_FALSE(frame > key && frame <= begins) << "a picture at frame " << frame;
-    }
-    // The sound of a frame comes as the next begins: the scene's first frame has some.
-    for (const std::uint64_t frame : viewer.sound_frames) {
-        EXPECT_FALSE(frame > key && frame < begins) << "sound at frame " << frame;
-    }
+    const std::uint64_t first = first_scene_frame(viewer.events, 'C') + 1;
+    ASSERT_FALSE(viewer.screen.empty());
+    EXPECT_EQ(viewer.screen.front().first, first);
     EXPECT_EQ(viewer.screen.back().first, result.frames) << "seen from the scene to the end";
-    // Paced up to the key and from the scene on, not in between.
-    EXPECT_EQ(clock.waits.size(), key + (result.frames - begins) - 1);
-    EXPECT_EQ(viewer.states, (std::vector<std::string>{"10:going", std::to_string(begins) + ":going"}));
+    ASSERT_FALSE(viewer.sound_frames.empty());
+    EXPECT_GE(viewer.sound_frames.front(), first);
+    // Paced from the scene's first picture on, not before.
+    EXPECT_EQ(clock.waits.size(), result.frames - first);
+    EXPECT_EQ(viewer.states, (std::vector<std::string>{std::to_string(first) + ":going"}));
+}
+
+TEST(Session, OnTheWayToASceneTheProgramsWaitForAKeyIsShownUntilTheViewerGivesIt) {
+    ViewerFrontend viewer;
+    host::Session session(viewer, nullptr, nullptr);
+    session.start_at(host::Moment::at_scene('B'));
+    viewer.at_frame[300] = [](host::Session& s) { s.press(*host::keystroke_named("c")); };
+    session.end_after(host::Moment::at_scene('C'));
+    const host::RunResult result = host::run_session(session, platform::Profile{}, testing_support::generated_data());
+    ASSERT_EQ(result.status, 0) << result.why;
+    // The setup screen, from half a second of waiting to the key; then nothing until
+    // scene B; then scene B to its last frame.
+    const std::uint64_t first_b = first_scene_frame(viewer.events, 'B') + 1;
+    const std::uint64_t first_c = first_scene_frame(viewer.events, 'C') + 1;
+    std::vector<std::uint64_t> shown;
+    for (const auto& [frame, picture] : viewer.screen) shown.push_back(frame);
+    ASSERT_GT(shown.size(), 100u);
+    EXPECT_EQ(shown.front(), 36u);
+    const auto gap = std::adjacent_find(shown.begin(), shown.end(), [](auto a, auto b) { return b != a + 1; });
+    ASSERT_NE(gap, shown.end());
+    EXPECT_EQ(*gap, 300u);
+    EXPECT_EQ(*(gap + 1), first_b);
+    EXPECT_EQ(shown.back(), first_c - 1);
+    EXPECT_EQ(result.frames, first_c);
 }
 
 TEST(Session, APausedShowTakesNoKeysAndSeesNoButtons) {

@@ -1,0 +1,332 @@
+// The player: a seek, a step and slow motion show what a run that waited shows. A
+// seek back starts the program again and runs it unseen to the frame sought; from
+// there on, the pictures, the sound and the events must be those of a run that was
+// never interrupted, wherever the frame falls (in the middle of a scene, inside a
+// loop that runs without the retrace, across a change of mode, where the start
+// address wraps around 64 K, at the last frame).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/core/input_script.hpp"
+#include "host/core/run.hpp"
+#include "host/core/session.hpp"
+#include "platform/machine.hpp"
+#include "tests/support/show_data.hpp"
+
+namespace {
+
+using platform::TraceEvent;
+
+std::size_t fingerprint(const platform::FrameImage& image) {
+    const std::string_view bytes(reinterpret_cast<const char*>(image.rgb.data()), image.rgb.size());
+    return std::hash<std::string_view>{}(bytes) ^ static_cast<std::size_t>(image.width) << 1;
+}
+
+// What a viewer sees and hears, each stamped with the frame that had begun, and what
+// it does at given frames (once each).
+class Watcher : public host::Frontend {
+public:
+    std::map<std::uint64_t, std::function<void(host::Session&)>> at_frame;
+    std::function<void(host::Session&)> while_paused = [](host::Session&) {};
+    std::vector<std::pair<std::uint64_t, std::size_t>> screen;  // frame, picture
+    std::vector<std::pair<std::uint64_t, std::uint8_t>> sound;  // frame begun, level
+    std::vector<TraceEvent> events;
+    std::uint64_t frame = 0;
+    std::size_t last_picture = 0;
+    int cuts = 0;
+
+    void frame_begins(std::uint64_t f) override { frame = f; }
+    void take_events(host::Session& session) override {
+        if (const auto action = at_frame.find(frame); action != at_frame.end()) {
+            const auto act = std::move(action->second);
+            at_frame.erase(action);
+            act(session);
+        }
+    }
+    void wait_for_events(host::Session& session) override { while_paused(session); }
+    bool shows_pictures() const override { return true; }
+    void show(std::uint64_t f, const platform::FrameImage& picture, const std::vector<std::uint8_t>*) override {
+        last_picture = fingerprint(picture);
+        screen.emplace_back(f, last_picture);
+    }
+    void same_picture(std::uint64_t f) override { screen.emplace_back(f, last_picture); }
+    void play(std::span<const std::uint8_t> samples) override {
+        for (const std::uint8_t level : samples) sound.emplace_back(frame, level);
+    }
+    void cut_sound() override { ++cuts; }
+    void console_line(std::string_view) override {}
+    void notice(std::string_view) override {}
+    void traced(const TraceEvent& event) override { events.push_back(event); }
+
+    // Where each record stands now: what comes after is the run after a seek.
+    struct Mark {
+        std::size_t screen, sound, events;
+    };
+    Mark mark() const { return {screen.size(), sound.size(), events.size()}; }
+};
+
+// What a watcher saw from frame `from` on (after `mark`), up to frame `to`.
+struct Seen {
+    std::vector<std::pair<std::uint64_t, std::size_t>> screen;
+    std::vector<std::uint8_t> sound;
+    std::vector<std::string> events;
+};
+
+Seen seen_from(const Watcher& w, Watcher::Mark mark, std::uint64_t from, std::uint64_t to) {
+    Seen seen;
+    for (std::size_t i = mark.screen; i < w.screen.size(); ++i) {
+        if (w.screen[i].first >= from && w.screen[i].first <= to) seen.screen.push_back(w.screen[i]);
+    }
+    for (std::size_t i = mark.sound; i < w.sound.size(); ++i) {
+        if (w.sound[i].first >= from && w.sound[i].first <= to) seen.sound.push_back(w.sound[i].second);
+    }
+    for (std::size_t i = mark.events; i < w.events.size(); ++i) {
+        const TraceEvent& e = w.events[i];
+        if (e.frame >= from && e.frame <= to) {
+            seen.events.push_back(std::to_string(e.frame) + ":" + std::to_string(static_cast<int>(e.kind)) + ":" +
+                                  e.scene);
+        }
+    }
+    return seen;
+}
+
+host::RunResult run(host::Session& session, const char* script = "140:c") {
+    for (const host::InputEvent& event : host::parse_input_script(script)) session.input().add(event);
+    session.input().close();
+    return host::run_session(session, platform::Profile{}, testing_support::generated_data());
+}
+
+std::uint64_t first_picture(const std::vector<TraceEvent>& events, char scene) {
+    for (const TraceEvent& e : events) {
+        if (host::begins_scene(e, scene)) return e.frame + 1;
+    }
+    return UINT64_MAX;
+}
+
+// The VGA's start address at every frame start of a run with the setup key at 140.
+class StartAddresses : public platform::Host {
+public:
+    std::vector<std::uint16_t> at_frame;
+    void frame_start(std::uint64_t frame, platform::Machine& machine) override {
+        if (frame == 140) machine.keyboard().press({0x2E, 'c'});
+        at_frame.push_back(machine.vga().start_address());
+    }
+    bool wants_frame(std::uint64_t) override { return false; }
+    void frame(std::uint64_t, const platform::FrameImage&) override {}
+    void audio(std::span<const std::uint8_t>) override {}
+    void console_line(std::string_view) override {}
+    void notice(std::string_view) override {}
+    void trace(const TraceEvent&) override {}
+};
+
+// The uninterrupted run, once for all the tests.
+const Watcher& whole_run() {
+    static const Watcher whole = [] {
+        Watcher w;
+        host::Session session(w, nullptr, nullptr);
+        const host::RunResult result = run(session);
+        EXPECT_EQ(result.status, 0) << result.why;
+        return w;
+    }();
+    return whole;
+}
+
+std::uint64_t last_frame() {
+    return whole_run().screen.back().first;
+}
+
+TEST(Player, ASeekShowsFromItsFrameOnWhatARunThatWaitedShows) {
+    const Watcher& whole = whole_run();
+    const auto& events = whole.events;
+    // Where the start address, scrolling through video memory in scene I, wraps.
+    StartAddresses addresses;
+    {
+        platform::Machine machine(platform::Profile{}, &addresses, testing_support::generated_data());
+        host::run_program_on(machine);
+    }
+    std::uint64_t wrap = 0;
+    for (std::uint64_t f = first_picture(events, 'I'); f + 1 < addresses.at_frame.size() && wrap == 0; ++f) {
+        if (addresses.at_frame[f + 1] < addresses.at_frame[f]) wrap = f + 1;
+    }
+    ASSERT_NE(wrap, 0u) << "scene I's start address never wraps";
+    std::uint64_t mode_change = 0;
+    for (const TraceEvent& e : events) {
+        if (e.kind == TraceEvent::Kind::mode && e.frame > first_picture(events, 'B')) {
+            mode_change = e.frame;
+            break;
+        }
+    }
+    ASSERT_NE(mode_change, 0u);
+
+    struct Case {
+        const char* where;
+        std::uint64_t target;
+        std::uint64_t seek_at;  // the frame at which the viewer seeks
+    };
+    const std::uint64_t b = first_picture(events, 'B'), c = first_picture(events, 'C');
+    const std::uint64_t e = first_picture(events, 'E'), f = first_picture(events, 'F');
+    const Case cases[] = {
+        {"the middle of scene B", (b + c) / 2, (b + c) / 2 + 400},
+        {"inside scene E's loop", (e + f) / 2, f + 10},
+        {"across a change of mode", mode_change, mode_change + 3},
+        {"where scene I's start address wraps", wrap, wrap + 50},
+        {"the frame before the last", last_frame() - 1, last_frame() - 1},
+        {"ahead, from the setup screen", (b + c) / 2, 100},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.where);
+        Watcher w;
+        host::Session session(w, nullptr, nullptr);
+        Watcher::Mark mark{};
+        bool sought = false;
+        w.at_frame[k.seek_at] = [&](host::Session& s) {
+            mark = w.mark();
+            sought = s.seek(k.target);
+        };
+        const std::uint64_t until = std::min(std::max(k.target, k.seek_at) + 300, last_frame());
+        if (until < last_frame()) session.end_after(host::Moment::at_frame(until));
+        const host::RunResult result = run(session);
+        ASSERT_EQ(result.status, 0) << result.why;
+        ASSERT_TRUE(sought);
+        const Seen after = seen_from(w, mark, k.target, until);
+        const Seen expected = seen_from(whole, {}, k.target, until);
+        ASSERT_FALSE(after.screen.empty());
+        EXPECT_EQ(after.screen.front().first, k.target);
+        EXPECT_TRUE(after.screen == expected.screen) << "the pictures differ";
+        EXPECT_TRUE(after.sound == expected.sound)
+            << "the sound differs: " << after.sound.size() << " bytes against " << expected.sound.size();
+        EXPECT_EQ(after.events, expected.events);
+        EXPECT_GE(w.cuts, 1) << "the sound on its way was let go";
+    }
+}
+
+TEST(Player, TheSurveysChaptersAreTheScenesFirstPictures) {
+    Watcher w;
+    host::Session session(w, nullptr, nullptr);
+    w.at_frame[500] = [](host::Session& s) { s.want_survey(); };
+    w.at_frame[600] = [](host::Session& s) { EXPECT_TRUE(s.seek_scene(1)); };
+    run(session);
+    ASSERT_TRUE(session.survey());
+    const host::Survey& survey = *session.survey();
+    std::string scenes;
+    for (const auto& chapter : survey.chapters) {
+        scenes += chapter.scene;
+        EXPECT_EQ(chapter.frame, first_picture(whole_run().events, chapter.scene)) << chapter.scene;
+    }
+    EXPECT_EQ(scenes, "ABCDEFGHI");
+    EXPECT_EQ(survey.last_frame, last_frame());
+    // From frame 600, in scene B, the next scene is C: its first picture was shown
+    // right after frame 600's.
+    const auto c = std::find_if(w.screen.begin(), w.screen.end(), [](const auto& s) { return s.first > 600; });
+    ASSERT_NE(c, w.screen.end());
+    EXPECT_EQ(c->first, first_picture(whole_run().events, 'C'));
+}
+
+TEST(Player, SteppingAndSlowMotionShowEveryFrameInOrder) {
+    const Watcher& whole = whole_run();
+    const std::uint64_t start = first_picture(whole.events, 'B') + 20;
+    Watcher w;
+    host::Session session(w, nullptr, nullptr);
+    Watcher::Mark mark{};
+    w.at_frame[start] = [&](host::Session& s) {
+        s.set_paused(true);
+        mark = w.mark();
+    };
+    // Paused at `start` (its picture not yet shown): six steps on, then two back.
+    int waits = 0;
+    w.while_paused = [&](host::Session& s) {
+        ++waits;
+        if (waits <= 6) {
+            s.step();
+        } else if (waits <= 8) {
+            EXPECT_TRUE(s.step_back());
+        } else {
+            s.set_paused(false);
+        }
+    };
+    session.end_after(host::Moment::at_frame(start + 10));
+    ASSERT_EQ(run(session).status, 0);
+    std::vector<std::uint64_t> frames;
+    for (std::size_t i = mark.screen; i < w.screen.size(); ++i) frames.push_back(w.screen[i].first);
+    // Six steps: start to start + 5; back twice: start + 4, start + 3; then on.
+    const std::vector<std::uint64_t> expected = {start,     start + 1, start + 2, start + 3, start + 4, start + 5,
+                                                 start + 4, start + 3, start + 4, start + 5, start + 6, start + 7,
+                                                 start + 8, start + 9, start + 10};
+    EXPECT_EQ(frames, expected);
+    for (std::size_t i = mark.screen; i < w.screen.size(); ++i) {
+        const auto same = std::find_if(whole.screen.begin(), whole.screen.end(),
+                                       [&](const auto& s) { return s.first == w.screen[i].first; });
+        ASSERT_NE(same, whole.screen.end());
+        EXPECT_EQ(same->second, w.screen[i].second) << "frame " << w.screen[i].first;
+    }
+}
+
+// A clock whose waits say when each frame was due.
+class ManualClock : public host::PaceClock {
+public:
+    double time = 0;
+    std::vector<double> due;
+    double now() override { return time; }
+    void wait_until(double when, bool) override {
+        due.push_back(when);
+        time = std::max(time, when);
+    }
+};
+
+TEST(Player, SlowMotionPacesTheSameFramesFurtherApartAndStretchesTheSound) {
+    const Watcher& whole = whole_run();
+    const std::uint64_t start = first_picture(whole.events, 'B');
+    Watcher w;
+    ManualClock clock;
+    host::Session session(w, nullptr, &clock);
+    Watcher::Mark mark{};
+    std::size_t due_at_start = 0;
+    w.at_frame[start] = [&](host::Session& s) {
+        s.set_slowdown(4);
+        mark = w.mark();
+        due_at_start = clock.due.size();
+    };
+    session.end_after(host::Moment::at_frame(start + 100));
+    ASSERT_EQ(run(session).status, 0);
+    const Seen slow = seen_from(w, mark, start, start + 100);
+    const Seen normal = seen_from(whole, {}, start, start + 100);
+    EXPECT_TRUE(slow.screen == normal.screen);
+    // Each level four times, in order.
+    ASSERT_EQ(slow.sound.size(), 4 * normal.sound.size());
+    for (std::size_t i = 0; i < slow.sound.size(); ++i) ASSERT_EQ(slow.sound[i], normal.sound[i / 4]) << i;
+    // Frames due four frames' time apart.
+    ASSERT_GT(clock.due.size(), due_at_start + 50);
+    const double apart = (clock.due.back() - clock.due[due_at_start + 1]) /
+                         static_cast<double>(clock.due.size() - due_at_start - 2);
+    EXPECT_NEAR(apart, 4 * host::frame_seconds(1), 1e-9);
+}
+
+TEST(Player, NoSeekWhileFilesAreRecorded) {
+    class Files : public host::Recording {
+    public:
+        bool wants_frame(std::uint64_t) const override { return false; }
+        void frame(std::uint64_t, const platform::FrameImage&) override {}
+        void audio(std::span<const std::uint8_t>) override {}
+        void trace(const TraceEvent&) override {}
+        const std::string& failure() const override { return none; }
+        std::vector<std::string> finish() override { return {}; }
+        std::string none;
+    } files;
+    Watcher w;
+    host::Session session(w, &files, nullptr);
+    bool sought = true;
+    w.at_frame[200] = [&](host::Session& s) { sought = s.seek(10); };
+    session.end_after(host::Moment::at_frame(250));
+    ASSERT_EQ(run(session).status, 0);
+    EXPECT_FALSE(sought);
+    EXPECT_EQ(w.screen.back().first, 250u);
+    EXPECT_EQ(w.screen.size(), 251u) << "every frame once";
+}
+
+}  // namespace
