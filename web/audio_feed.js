@@ -43,6 +43,16 @@ class ByteFeed {
     }
   }
 
+  // Lets go of what the ring holds (the show jumped): play starts again from the
+  // bytes pushed after this, once they fill the ring to the target.
+  cut() {
+    const fill = this.fill;
+    this.read = this.write;
+    this.stats.flushed += fill;
+    this.stats.consumed += fill;
+    this.priming = true;
+  }
+
   // Fills `out` with levels, `step` bytes for each output sample.
   pull(out, step) {
     for (let i = 0; i < out.length; ++i) {
@@ -99,7 +109,13 @@ if (typeof registerProcessor === "function") {
       this.feed = new ByteFeed(o.target, o.band);
       this.step = o.byteRate / sampleRate;
       this.untilReport = 0;
-      this.port.onmessage = (event) => this.feed.push(event.data);
+      this.port.onmessage = (event) => {
+        if (event.data === "cut") {
+          this.feed.cut();
+        } else {
+          this.feed.push(event.data);
+        }
+      };
     }
 
     // Every quarter of a second, what it has done, and `time`: the context's time by

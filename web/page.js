@@ -32,6 +32,18 @@
     get ended() { return zek.run ? zek.run.ended : null; },
     hold(frame) { Module._zek_hold(frame); },
     release() { zek.heldFrame = -1; Module._zek_hold(-1); },
+    // The player, for the page's controls: each request is carried out at the
+    // machine's next frame start; `player` says where the show then stands, and
+    // `chapters` and `lastFrame` come with the survey (zek.survey()).
+    player: { frame: 0, paused: false, slowdown: 1, seeking: false },
+    chapters: null,
+    lastFrame: null,
+    pause(paused) { Module._zek_pause(paused ? 1 : 0); },
+    step(direction) { Module._zek_step(direction); },
+    seek(frame) { Module._zek_seek(frame); },
+    seekScene(direction) { Module._zek_seek_scene(direction); },
+    slowdown(factor) { Module._zek_slowdown(factor); },
+    survey() { Module._zek_survey(); },
   };
   window.zek = zek;
 
@@ -127,6 +139,7 @@
         };
         node.connect(audioContext.destination);
         audio.counted = true;
+        audio.cut = () => node.port.postMessage("cut");
         audio.send = (bytes) => {
           audio.sent += bytes.length;
           node.port.postMessage(bytes);
@@ -143,6 +156,7 @@
         zek.audio = feed.stats;
       };
       processor.connect(audioContext.destination);
+      audio.cut = () => feed.cut();
       audio.send = (bytes) => feed.push(bytes);
     }
   }
@@ -161,6 +175,16 @@
     }
     audio.lastFrame = frame;
     audio.send(bytes.slice());
+  }
+
+  // The show jumped: what is on its way is let go, and so is the record of it.
+  function cutSound() {
+    if (!audio || !audio.cut) return;
+    audio.cut();
+    audio.frames = [];
+    audio.lastFrame = -1;
+    heardAt.clear();
+    shownAt.clear();
   }
 
   // ---- how far the sound is heard from its picture ------------------------------------
@@ -344,6 +368,16 @@
       play,
       soundLatency,
       pictureLatency,
+      cutSound,
+      inputRestarted() { zek.run.inputLog = []; },
+      surveyed(chapters, lastFrame) {
+        zek.chapters = chapters.split(",").filter((c) => c).map((c) => {
+          const [scene, frame] = c.split(":");
+          return { scene, frame: Number(frame) };
+        });
+        zek.lastFrame = lastFrame;
+      },
+      playerState(frame, paused, slowdown, seeking) { zek.player = { frame, paused, slowdown, seeking }; },
       consoleLine(line) { console.log(line); },
       notice(message) {
         console.warn("zekdemo: " + message);

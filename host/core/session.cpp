@@ -121,7 +121,8 @@ void Session::wait_while_stopped() {
         if (!waited) {
             // Stopped, the screen shows the machine's own frame.
             delay_.release_all(show_now_);
-            frontend_.state_changed(*this);
+            if (held() || stepped_) frontend_.state_changed(*this);
+            stepped_ = false;
         }
         waited = true;
         frontend_.wait_for_events(*this);
@@ -136,7 +137,14 @@ void Session::wait_while_stopped() {
 bool Session::seek(std::uint64_t frame) {
     if (!can_seek()) return false;
     if (survey_ && frame >= survey_->last_frame) frame = survey_->last_frame == 0 ? 0 : survey_->last_frame - 1;
-    if (frame > frame_ && survey_ && !wants_survey()) {
+    if (frame > frame_ && !survey_fresh()) {
+        // Ahead, but how far the show goes is not known: a survey first, so that the
+        // seek does not run past the end.
+        survey_wanted_ = true;
+        restart_to_ = frame;
+        return true;
+    }
+    if (frame > frame_) {
         // Ahead: on from here, unseen.
         start_ = Moment::at_frame(frame);
         phase_ = Phase::skipping;
@@ -157,6 +165,7 @@ void Session::step() {
         return;
     }
     run_through_ = frame_;
+    stepped_ = true;
 }
 
 bool Session::step_back() {
@@ -183,7 +192,7 @@ std::uint64_t Session::shown_frame() const {
 
 bool Session::seek_scene(int direction) {
     if (!can_seek()) return false;
-    if (!survey_ || wants_survey()) {
+    if (!survey_fresh()) {
         // The chapters first: the program starts again with a survey, and on to them.
         scene_direction_ = direction;
         survey_wanted_ = true;
@@ -217,13 +226,13 @@ char Session::scene_shown() const {
 }
 
 void Session::want_survey() {
-    if (!can_seek() || !wants_survey()) return;
+    if (!can_seek() || survey_fresh()) return;
     survey_wanted_ = true;
     restart_to_ = shown_frame();
 }
 
-bool Session::wants_survey() const {
-    return !survey_ || survey_input_ != input_.size() || survey_wanted_;
+bool Session::survey_fresh() const {
+    return survey_ && survey_input_ == input_.size();
 }
 
 void Session::surveyed(Survey survey) {
@@ -245,6 +254,7 @@ void Session::surveyed(Survey survey) {
 void Session::restart() {
     const std::uint64_t target = restart_to_.value_or(0);
     restart_to_.reset();
+    ++restarts_;
     input_ = input_.replay_before(target, frame_);
     phase_ = Phase::skipping;
     start_ = Moment::at_frame(target);

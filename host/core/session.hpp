@@ -181,14 +181,18 @@ public:
     // timeline. Starts the program again (unseen) when it is out of date.
     const std::optional<Survey>& survey() const { return survey_; }
     void want_survey();
+    // Whether the survey was made with the input the show has had.
+    bool survey_fresh() const;
 
     // ---- for run_session ------------------------------------------------------------
     // Whether the restart under way needs a survey first, and the input it runs with.
-    bool wants_survey() const;
+    bool wants_survey() const { return survey_wanted_; }
     std::vector<InputEvent> survey_input() const { return input_.all(); }
     void surveyed(Survey survey);
     // The program starts again for the seek under way.
     void restart();
+    // How many times the program has started again.
+    std::uint64_t restarts() const { return restarts_; }
 
     // The program has ended: the pictures held back are shown.
     void finish();
@@ -252,7 +256,9 @@ private:
     std::optional<Survey> survey_;
     std::size_t survey_input_ = 0;            // events delivered when it was made
     std::uint64_t run_through_ = 0;           // paused, frames up to this one still run
+    bool stepped_ = false;                    // a step was taken: its frame is told when it stops
     unsigned slowdown_ = 1;
+    std::uint64_t restarts_ = 0;
     char scene_ = 0;                          // the last scene begun
     std::vector<std::uint8_t> slowed_;        // sound stretched for slow motion
     bool paused_ = false;

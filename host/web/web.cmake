@@ -35,7 +35,7 @@ target_link_options(zekdemo_web PRIVATE
   -sENVIRONMENT=web
   -sEXPORTED_RUNTIME_METHODS=FS,HEAPU8,stringToUTF8,UTF8ToString
   # The page calls these between frames.
-  "-sEXPORTED_FUNCTIONS=_main,_zek_page_text,_zek_data_file_names,_zek_audio_rate,_zek_press,_zek_mouse,_zek_hold,_zek_play")
+  "-sEXPORTED_FUNCTIONS=_main,_zek_page_text,_zek_data_file_names,_zek_audio_rate,_zek_press,_zek_mouse,_zek_hold,_zek_play,_zek_pause,_zek_step,_zek_seek,_zek_seek_scene,_zek_slowdown,_zek_survey")
 
 # The page's own files, copied beside the module whenever they change.
 set(ZEK_WEB_PAGE_OUTPUTS "")

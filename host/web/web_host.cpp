@@ -46,6 +46,25 @@ void WebFrontend::take_events(Session& session) {
         session.hold_after(input_.hold_after);
     }
     if (input_.restart_directory) session.stopper().request("the page chose other data files");
+    take_player_requests(session);
+}
+
+void WebFrontend::take_player_requests(Session& session) {
+    using Kind = PageInput::Request::Kind;
+    for (; !input_.player.empty(); input_.player.pop_front()) {
+        const PageInput::Request request = input_.player.front();
+        const auto value = static_cast<std::int64_t>(request.value);
+        switch (request.kind) {
+        case Kind::pause: session.set_paused(true); break;
+        case Kind::go_on: session.set_paused(false); break;
+        case Kind::step: session.step(); break;
+        case Kind::step_back: session.step_back(); break;
+        case Kind::seek: session.seek(value < 0 ? 0 : static_cast<std::uint64_t>(value)); break;
+        case Kind::seek_scene: session.seek_scene(value < 0 ? -1 : 1); break;
+        case Kind::slowdown: session.set_slowdown(static_cast<unsigned>(value)); break;
+        case Kind::survey: session.want_survey(); break;
+        }
+    }
 }
 
 void WebFrontend::wait_for_events(Session& session) {
@@ -56,6 +75,21 @@ void WebFrontend::wait_for_events(Session& session) {
 void WebFrontend::state_changed(Session& session) {
     // Held as the page asked: the canvas shows the frame before this one.
     if (session.held()) page::held(session.frame() - 1);
+    if (session.restarts() != restarts_seen_) {
+        // The program started again: the input that reaches it is told afresh.
+        restarts_seen_ = session.restarts();
+        input_reported_ = 0;
+        page::input_restarted();
+    }
+    if (session.survey() && !survey_told_) {
+        survey_told_ = true;
+        std::string chapters;
+        for (const Survey::Chapter& chapter : session.survey()->chapters) {
+            chapters += std::string(chapters.empty() ? "" : ",") + chapter.scene + ":" + std::to_string(chapter.frame);
+        }
+        page::surveyed(chapters, session.survey()->last_frame);
+    }
+    page::player_state(session.shown_frame(), session.paused(), session.slowdown(), session.skipping());
 }
 
 void WebFrontend::show(std::uint64_t frame, const platform::FrameImage& picture,
@@ -89,6 +123,10 @@ void WebFrontend::same_picture(std::uint64_t frame) {
 
 void WebFrontend::play(std::span<const std::uint8_t> samples) {
     page::play(samples, frame_);
+}
+
+void WebFrontend::cut_sound() {
+    page::cut_sound();
 }
 
 std::optional<double> WebFrontend::sound_latency() {

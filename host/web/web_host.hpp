@@ -31,6 +31,13 @@ struct PageInput {
     bool hold_changed = false;
     // A data directory to play the show from instead: the running show is ended.
     std::optional<std::string> restart_directory;
+    // The player's requests, in order.
+    struct Request {
+        enum class Kind { pause, go_on, step, step_back, seek, seek_scene, slowdown, survey };
+        Kind kind;
+        double value = 0;  // the frame, the direction, the factor
+    };
+    std::deque<Request> player;
 };
 
 // The page's monotonic clock. A wait gives the browser its turn until the time waited
@@ -60,6 +67,7 @@ public:
     void show(std::uint64_t frame, const platform::FrameImage& picture, const std::vector<std::uint8_t>* rows) override;
     void same_picture(std::uint64_t frame) override;
     void play(std::span<const std::uint8_t> samples) override;
+    void cut_sound() override;
     std::optional<double> sound_latency() override;
     // The machine runs at an animation frame, and the page paints its picture at the
     // next one.
@@ -70,10 +78,14 @@ public:
 
     // Tells the page what reached the machine since it was last told.
     void report_input(const Session& session);
+    // Carries out the player's requests.
+    void take_player_requests(Session& session);
 
 private:
     PageInput& input_;
     std::size_t input_reported_ = 0;
+    std::uint64_t restarts_seen_ = 0;
+    bool survey_told_ = false;
     std::uint64_t frame_ = 0;  // the frame the machine runs: the sound played is its
     std::vector<std::uint8_t> rgba_;  // the picture on the canvas
     std::size_t rgba_width_ = 0;

@@ -90,6 +90,41 @@ EMSCRIPTEN_KEEPALIVE void zek_hold(double frame) {
     host::page::wake();
 }
 
+// The player: each request is carried out at the next frame start, in order.
+void player_request(host::PageInput::Request::Kind kind, double value = 0) {
+    page_input.player.push_back({kind, value});
+    host::page::wake();
+}
+
+EMSCRIPTEN_KEEPALIVE void zek_pause(int paused) {
+    player_request(paused != 0 ? host::PageInput::Request::Kind::pause : host::PageInput::Request::Kind::go_on);
+}
+
+// A frame on (1) or back (-1), paused.
+EMSCRIPTEN_KEEPALIVE void zek_step(int direction) {
+    player_request(direction < 0 ? host::PageInput::Request::Kind::step_back : host::PageInput::Request::Kind::step);
+}
+
+EMSCRIPTEN_KEEPALIVE void zek_seek(double frame) {
+    player_request(host::PageInput::Request::Kind::seek, frame);
+}
+
+// To the next scene (1), or back to this scene's start or the one before (-1).
+EMSCRIPTEN_KEEPALIVE void zek_seek_scene(int direction) {
+    player_request(host::PageInput::Request::Kind::seek_scene, direction);
+}
+
+// The show at 1/`factor` of its speed: 1, 2, 4 or 8.
+EMSCRIPTEN_KEEPALIVE void zek_slowdown(int factor) {
+    player_request(host::PageInput::Request::Kind::slowdown, factor);
+}
+
+// Where the scenes begin and the show ends, for a timeline: the page is told
+// (Module.zek.surveyed) once the survey is made.
+EMSCRIPTEN_KEEPALIVE void zek_survey() {
+    player_request(host::PageInput::Request::Kind::survey);
+}
+
 // Plays the show from the data directory named in page_text, ending a running one.
 EMSCRIPTEN_KEEPALIVE void zek_play() {
     page_input.restart_directory = page_text_string();
@@ -104,6 +139,7 @@ int main() {
     for (;;) {
         // Keys pressed between two shows are not the next show's.
         page_input.keys.clear();
+        page_input.player.clear();
         page_input.restart_directory.reset();
         play_show(directory);
         // The page is idle until it asks for another show.

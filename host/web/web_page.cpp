@@ -53,6 +53,8 @@ EM_JS(void, js_play, (const std::uint8_t* samples, int count, double frame), {
 
 EM_JS(double, js_sound_latency, (), { return Module.zek.soundLatency(); });
 
+EM_JS(void, js_cut_sound, (), { Module.zek.cutSound(); });
+
 EM_JS(double, js_picture_latency, (), { return Module.zek.pictureLatency(); });
 
 EM_JS(void, js_console_line, (const char* text, int length), {
@@ -68,6 +70,16 @@ EM_JS(void, js_trace, (const char* line), { Module.zek.trace(UTF8ToString(line))
 EM_JS(void, js_input_delivered, (const char* event), { Module.zek.inputDelivered(UTF8ToString(event)); });
 
 EM_JS(void, js_held, (double frame), { Module.zek.held(frame); });
+
+EM_JS(void, js_input_restarted, (), { Module.zek.inputRestarted(); });
+
+EM_JS(void, js_surveyed, (const char* chapters, double last_frame), {
+    Module.zek.surveyed(UTF8ToString(chapters), last_frame);
+});
+
+EM_JS(void, js_player_state, (double frame, int paused, int slowdown, int seeking), {
+    Module.zek.playerState(frame, paused !== 0, slowdown, seeking !== 0);
+});
 
 EM_JS(void, js_show_started, (const char* directory), { Module.zek.showStarted(UTF8ToString(directory)); });
 
@@ -113,6 +125,10 @@ double sound_latency() {
     return js_sound_latency();
 }
 
+void cut_sound() {
+    js_cut_sound();
+}
+
 double picture_latency() {
     return js_picture_latency();
 }
@@ -135,6 +151,18 @@ void input_delivered(const std::string& script_event) {
 
 void held(std::uint64_t frame) {
     js_held(static_cast<double>(frame));
+}
+
+void input_restarted() {
+    js_input_restarted();
+}
+
+void surveyed(const std::string& chapters, std::uint64_t last_frame) {
+    js_surveyed(chapters.c_str(), static_cast<double>(last_frame));
+}
+
+void player_state(std::uint64_t frame, bool paused, unsigned slowdown, bool seeking) {
+    js_player_state(static_cast<double>(frame), paused ? 1 : 0, static_cast<int>(slowdown), seeking ? 1 : 0);
 }
 
 void show_started(const std::string& directory) {

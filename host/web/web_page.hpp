@@ -42,6 +42,8 @@ void show_frame(std::uint64_t frame, std::span<const std::uint8_t> rgba, int wid
 void same_frame(std::uint64_t frame);
 // The converter's levels, unsigned 8-bit, in order: the next ones of frame `frame`.
 void play(std::span<const std::uint8_t> samples, std::uint64_t frame);
+// What is on its way to the loudspeaker is let go (the show jumped).
+void cut_sound();
 // How long until the level played last is heard (seconds), or a negative number when
 // the page cannot tell (no sound yet).
 double sound_latency();
@@ -55,6 +57,12 @@ void trace(const std::string& json_line);
 void input_delivered(const std::string& script_event);
 // The machine is held after this frame (the page's hold for tests).
 void held(std::uint64_t frame);
+// The program started again for a seek: the input it is given is told afresh.
+void input_restarted();
+// Where the show's scenes begin ("A:203,B:2455,..."), and its last frame.
+void surveyed(const std::string& chapters, std::uint64_t last_frame);
+// The player's state: the frame on screen, paused, the slowdown, on its way to a frame.
+void player_state(std::uint64_t frame, bool paused, unsigned slowdown, bool seeking);
 // A show begins from the data files in `directory`.
 void show_started(const std::string& directory);
 // The show has ended with this exit status; `why` is empty after a normal end.

@@ -118,6 +118,42 @@ def play_again(page):
     return shows
 
 
+def check_player(page, checks, zekdemo, data, workdir):
+    """Plays the show again with sound, pauses in scene B and seeks back into scene A:
+    the frame shown equals the headless frame with the same key, and the chapters of
+    the survey are where the headless run's scenes begin."""
+    play_again(page)
+    page.press("c", "KeyC", 67, "c")
+    page.wait_for("zek.traceLines.some((line) => line.includes('\"scene\":\"B\"'))", "scene B")
+    page.evaluate("zek.pause(true)")
+    page.wait_for("zek.player.paused", "the show paused")
+    key = page.evaluate("zek.inputLog")[0]
+    trace, _, _ = headless_run(zekdemo, data, key, [0], workdir)
+    starts = {json.loads(line)["scene"]: json.loads(line)["frame"] for line in trace
+              if '"scene_start"' in line}
+    target = starts["A"] + 100
+    began = page.evaluate("performance.now()")
+    page.evaluate(f"zek.seek({target})")
+    page.wait_for(f"!zek.player.seeking && zek.shownFrame === {target} && zek.player.frame === {target}",
+                  f"the seek to frame {target}")
+    took = page.evaluate("performance.now()") - began
+    shot = Image.open(io.BytesIO(page.screenshot(canvas_clip(page))))
+    _, frames_dir, _ = headless_run(zekdemo, data, key, [target], workdir)
+    bad = scaled_mismatches(shot, frame_png(frames_dir, target))
+    checks.check(bad == 0, f"paused in scene B, a seek back to frame {target} shows the headless frame",
+                 f"{bad} pixels differ")
+    page.evaluate("zek.survey()")
+    chapters = page.wait_for("zek.chapters", "the survey's chapters")
+    expected = [{"scene": scene, "frame": frame + 1} for scene, frame in sorted(starts.items())]
+    checks.check([c for c in chapters if c["scene"] != "D"] == expected,
+                 "the survey's chapters are the first pictures of the headless run's scenes",
+                 f"{chapters} / {expected}")
+    page.evaluate("zek.pause(false)")
+    page.press(" ", "Space", 32, " ")
+    page.wait_for("zek.ended", "the end of the show")
+    print(f"figure: a seek back from scene B to frame {target}, paused, took {took:.0f} ms in the page")
+
+
 def check_mouse(page, checks, zekdemo, data, workdir):
     """Plays the show again in silence and holds the left button on the picture: the
     show ends as it does headless with the same input."""
@@ -258,6 +294,7 @@ def main():
         checks.check(audio is not None and audio["played"] > 0, "the key started the sound and it plays",
                      f"audio: {audio}")
         check_mouse(page, checks, zekdemo, data, workdir)
+        check_player(page, checks, zekdemo, data, workdir)
         check_again_and_folder(page, checks, zekdemo, data, workdir)
 
         problems = page.problems()

@@ -204,12 +204,39 @@ protected:
     unsigned long window_ = 0;
 };
 
+// A headless run of the live run's recorded input (--record-input), with `arguments`
+// besides; its trace's lines.
+std::vector<std::string> headless_trace(const std::filesystem::path& input, const std::filesystem::path& directory,
+                                        const std::string& arguments = "") {
+    std::string script = file_bytes(input);
+    while (!script.empty() && script.back() == '\n') script.pop_back();
+    const std::string command = std::string(ZEKDEMO_PATH) + " --headless --data " +
+                                testing_support::generated_data().string() + " --input " + script + " --trace " +
+                                (directory / "trace.jsonl").string() + " " + arguments + " >/dev/null 2>&1";
+    std::filesystem::create_directories(directory);
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return lines_of(directory / "trace.jsonl");
+}
+
+// The lines of a live trace before its stop event, and whether they begin the lines
+// of a headless run.
+bool same_until_stop(const std::vector<std::string>& live, const std::vector<std::string>& headless) {
+    const auto stop = std::find_if(live.begin(), live.end(),
+                                   [](const std::string& l) { return l.find(R"("event":"stop")") != std::string::npos; });
+    const auto before_stop = static_cast<std::size_t>(stop - live.begin());
+    return stop != live.end() && headless.size() >= before_stop && std::equal(live.begin(), stop, headless.begin());
+}
+
 // At the setup screen, which takes any key: Alt+Enter and F11 switch fullscreen, F12
-// writes the picture as a PNG at the text screen's own size, Pause pauses; none of
-// them is the key the setup screen takes, which is the c pressed after them. Then the
-// window is closed during the first scene, and the show leaves through its exit path.
+// writes the picture as a PNG at the text screen's own size, Pause pauses, and the
+// player's keys (a step, slower and faster) act; none of them is the key the setup
+// screen takes, which is the c pressed after them. Then the window is closed during
+// the first scene, and the show leaves through its exit path. The input recorded
+// meanwhile makes a headless run with the same events.
 TEST_F(LiveWindowTest, HostKeysNeverReachTheShowAndClosingEndsItWhole) {
-    start("--trace " + trace().string() + " --wav " + (dir_.path() / "show.wav").string());
+    const auto input = dir_.path() / "input.txt";
+    start("--trace " + trace().string() + " --wav " + (dir_.path() / "show.wav").string() + " --record-input " +
+          input.string());
     using Size = std::pair<int, int>;
     EXPECT_EQ(x_->size(window_), (Size{960, 720}));
 
@@ -229,6 +256,16 @@ TEST_F(LiveWindowTest, HostKeysNeverReachTheShowAndClosingEndsItWhole) {
     ASSERT_TRUE(x_->press(window_, "Pause"));
     EXPECT_TRUE(eventually([&] { return x_->title(window_).find("paused") == std::string::npos; }))
         << x_->title(window_);
+    ASSERT_TRUE(x_->press(window_, "bracketleft"));
+    EXPECT_TRUE(eventually([&] { return x_->title(window_).find("1/2 speed") != std::string::npos; }))
+        << x_->title(window_);
+    ASSERT_TRUE(x_->press(window_, "bracketright"));
+    EXPECT_TRUE(eventually([&] { return x_->title(window_).find("speed") == std::string::npos; }))
+        << x_->title(window_);
+    ASSERT_TRUE(x_->press(window_, "period"));  // a step pauses
+    EXPECT_TRUE(eventually([&] { return x_->title(window_).find("paused") != std::string::npos; }))
+        << x_->title(window_);
+    ASSERT_TRUE(x_->press(window_, "Pause"));
 
     ASSERT_TRUE(x_->press(window_, "c"));
     ASSERT_TRUE(eventually([&] { return traced(R"("event":"key")"); }));
@@ -242,6 +279,8 @@ TEST_F(LiveWindowTest, HostKeysNeverReachTheShowAndClosingEndsItWhole) {
     EXPECT_NE(lines[lines.size() - 3].find(R"("event":"mode","mode":3)"), std::string::npos);
     EXPECT_NE(lines[lines.size() - 2].find(R"("event":"cue","n":5)"), std::string::npos);
     EXPECT_NE(lines.back().find(R"("event":"exit","status":0)"), std::string::npos) << lines.back();
+    EXPECT_NE(file_bytes(input).find(":c"), std::string::npos) << file_bytes(input);
+    EXPECT_TRUE(same_until_stop(lines, headless_trace(input, dir_.path() / "headless")));
 }
 
 // A sound device that cannot be opened: the show runs silent, and one line of the
@@ -256,61 +295,81 @@ TEST_F(LiveWindowTest, WithoutASoundDeviceOneLineSaysWhy) {
     EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
 }
 
-// --from F: from the setup key the show runs unseen to scene F, then plays. Paused
-// there and taken on again, and a screenshot taken, the picture and the sound are
-// what a headless run with the same setup key makes, byte for byte.
+// --from F: the show runs unseen to scene F (showing the setup screen until its key),
+// then plays and records from F's first picture. Paused there and taken on again, and
+// a screenshot taken, the picture, the sound and the events are what a headless run
+// of the recorded input with --from F makes, byte for byte.
 TEST_F(LiveWindowTest, FromASceneThePictureAndSoundAreWhatTheyWouldBe) {
     const auto live_wav = dir_.path() / "live.wav";
-    start("--from F --trace " + trace().string() + " --wav " + live_wav.string());
+    const auto input = dir_.path() / "input.txt";
+    start("--from F --trace " + trace().string() + " --wav " + live_wav.string() + " --record-input " +
+          input.string());
     ASSERT_TRUE(x_->press(window_, "c"));
-    ASSERT_TRUE(eventually([&] { return traced(R"("event":"scene_start","scene":"F")"); })) << output();
+    ASSERT_TRUE(eventually([&] { return traced(R"("event":"scene_start","scene":"G")"); })) << output();
     ASSERT_TRUE(x_->press(window_, "Pause"));
     EXPECT_TRUE(eventually([&] { return x_->title(window_).find("paused") != std::string::npos; }));
     const std::size_t lines_paused = lines_of(trace()).size();
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(lines_of(trace()).size(), lines_paused) << "the show went on while paused";
     ASSERT_TRUE(x_->press(window_, "Pause"));
-    ASSERT_TRUE(eventually([&] { return traced(R"("event":"scene_start","scene":"G")"); }));
+    ASSERT_TRUE(eventually([&] { return traced(R"("event":"scene_start","scene":"H")"); }));
     ASSERT_TRUE(x_->press(window_, "F12"));
     ASSERT_TRUE(eventually([&] { return screenshots(dir_.path()).size() == 1; }));
     const auto shot = screenshots(dir_.path()).front();
     ASSERT_TRUE(eventually([&] { return png_size(shot) == std::pair{320, 200}; })) << shot;
     x_->close(window_);
     ASSERT_EQ(finish(), 0) << output();
+    const auto live_lines = lines_of(trace());
+    EXPECT_EQ(line_with(trace(), R"("event":"scene_start","scene":"F")"), "") << "recorded before its first picture";
 
-    // The same run, headless, with the setup key at the frame the live run took it.
-    const std::uint64_t key_frame = frame_of(line_with(trace(), R"("event":"key")"));
+    // The same span, headless, from the input the live run recorded.
     const std::string name = shot.filename().string();
     const std::string shot_frame = name.substr(8, 6);
     const auto headless = dir_.path() / "headless";
-    const std::string command = std::string(ZEKDEMO_PATH) + " --headless --data " +
-                                testing_support::generated_data().string() + " --input " +
-                                std::to_string(key_frame) + ":c --frames " + headless.string() + " --frame-list " +
-                                std::to_string(std::stoull(shot_frame)) + " --trace " +
-                                (headless / "trace.jsonl").string() + " --wav " + (headless / "show.wav").string() +
-                                " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const auto headless_lines =
+        headless_trace(input, headless,
+                       "--from F --frames " + headless.string() + " --frame-list " +
+                           std::to_string(std::stoull(shot_frame)) + " --wav " + (headless / "show.wav").string());
     EXPECT_EQ(file_bytes(shot), file_bytes(headless / ("frame_" + shot_frame + ".png")));
+    EXPECT_TRUE(same_until_stop(live_lines, headless_lines));
 
-    // Every event up to the window's close, and every byte of sound up to that frame.
-    const auto live_lines = lines_of(trace());
-    const auto headless_lines = lines_of(headless / "trace.jsonl");
-    const auto stop = std::find_if(live_lines.begin(), live_lines.end(),
-                                   [](const std::string& l) { return l.find(R"("event":"stop")") != std::string::npos; });
-    ASSERT_NE(stop, live_lines.end());
-    const auto before_stop = static_cast<std::size_t>(stop - live_lines.begin());
-    ASSERT_GE(headless_lines.size(), before_stop);
-    EXPECT_TRUE(std::equal(live_lines.begin(), stop, headless_lines.begin()));
+    // Every byte of sound from F's first picture up to the frame of the stop. Where F
+    // begins, a headless run of the whole show tells.
+    const auto whole = headless_trace(input, dir_.path() / "whole");
+    const auto f = std::find_if(whole.begin(), whole.end(), [](const std::string& l) {
+        return l.find(R"("event":"scene_start","scene":"F")") != std::string::npos;
+    });
+    ASSERT_NE(f, whole.end());
+    const std::string stop = line_with(trace(), R"("event":"stop")");
+    ASSERT_NE(stop, "");
     const std::string live_sound = file_bytes(live_wav).substr(44);
     const std::string headless_sound = file_bytes(headless / "show.wav").substr(44);
-    // The samples before the stop's frame began: a frame is 359,200 dots of 25.175 MHz.
-    const auto stop_samples = static_cast<std::size_t>(frame_of(*stop) * 11'364 * 359'200 / 25'175'000);
-    ASSERT_GT(live_sound.size(), stop_samples);
-    ASSERT_GT(headless_sound.size(), stop_samples);
-    const auto differ = std::mismatch(live_sound.begin(), live_sound.begin() + static_cast<std::ptrdiff_t>(stop_samples),
+    // A frame is 359,200 dots of 25.175 MHz; a sample is 1/11,364 s.
+    const auto samples_before = [](std::uint64_t frame) {
+        return static_cast<std::size_t>(frame * 11'364 * 359'200 / 25'175'000);
+    };
+    const std::size_t compared = samples_before(frame_of(stop)) - samples_before(frame_of(*f) + 1) - 1;
+    ASSERT_GT(live_sound.size(), compared);
+    ASSERT_GT(headless_sound.size(), compared);
+    const auto differ = std::mismatch(live_sound.begin(), live_sound.begin() + static_cast<std::ptrdiff_t>(compared),
                                       headless_sound.begin());
-    EXPECT_EQ(differ.first - live_sound.begin(), static_cast<std::ptrdiff_t>(stop_samples))
+    EXPECT_EQ(differ.first - live_sound.begin(), static_cast<std::ptrdiff_t>(compared))
         << "the sound differs from sample " << differ.first - live_sound.begin() << " on";
+}
+
+// The player's keys while the show plays: a seek back to program start shows the
+// setup screen again, waiting for its key; and the run goes on from there.
+TEST_F(LiveWindowTest, HomeSeeksBackToTheSetupScreen) {
+    start("--trace " + trace().string());
+    ASSERT_TRUE(x_->press(window_, "c"));
+    ASSERT_TRUE(eventually([&] { return traced(R"("event":"scene_start","scene":"A")"); })) << output();
+    ASSERT_TRUE(x_->press(window_, "Home"));
+    ASSERT_TRUE(x_->press(window_, "F12"));
+    ASSERT_TRUE(eventually([&] { return screenshots(dir_.path()).size() == 1; }));
+    const auto shot = screenshots(dir_.path()).front();
+    EXPECT_TRUE(eventually([&] { return png_size(shot) == std::pair{720, 400}; })) << "not the setup screen";
+    x_->close(window_);
+    EXPECT_EQ(finish(), 0) << output();
 }
 
 }  // namespace
