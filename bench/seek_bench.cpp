@@ -1,0 +1,78 @@
+// How long a seek takes: the program started again and run unseen, unheard and
+// unpaced from program start to the frame sought, as a seek back in the window or the
+// page does, for frames across the whole show (with the setup key at frame 140), and
+// the survey that a seek ahead or to a scene needs first (a quiet run of the whole
+// show). The worst case is the last frame. Prints figures; asserts nothing.
+//
+//   build/bench/seek_bench [DATA_DIR]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "host/core/input_script.hpp"
+#include "host/core/run.hpp"
+#include "host/core/session.hpp"
+#include "tools/zekdata/zekdata.hpp"
+
+namespace {
+
+class Quiet : public host::Frontend {
+public:
+    bool shows_pictures() const override { return true; }
+    void console_line(std::string_view) override {}
+    void notice(std::string_view) override {}
+};
+
+std::vector<host::InputEvent> setup_key() {
+    return host::parse_input_script("140:c");
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A run unseen to `frame`, ended there: what a seek to it costs.
+double seek_seconds(std::uint64_t frame, const std::filesystem::path& data) {
+    Quiet quiet;
+    host::Session session(quiet, nullptr, nullptr);
+    for (const host::InputEvent& event : setup_key()) session.input().add(event);
+    session.input().close();
+    session.start_at(host::Moment::at_frame(frame));
+    session.end_after(host::Moment::at_frame(frame));
+    const auto start = std::chrono::steady_clock::now();
+    host::run_session(session, platform::Profile{}, data);
+    return seconds_since(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::filesystem::path data;
+    if (argc > 1) {
+        data = argv[1];
+    } else {
+        data = std::filesystem::temp_directory_path() / "zek_seek_bench_data";
+        if (const std::string error = zekdata::write_data_files(data); !error.empty()) {
+            std::fprintf(stderr, "seek_bench: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    const auto survey_start = std::chrono::steady_clock::now();
+    const host::Survey survey = host::survey_show(setup_key(), platform::Profile{}, data);
+    const double survey_time = seconds_since(survey_start);
+    std::printf("survey (a quiet run of the whole show, %llu frames): %.3f s\n",
+                static_cast<unsigned long long>(survey.last_frame), survey_time);
+    double worst = 0;
+    for (int tenth = 1; tenth <= 10; ++tenth) {
+        const std::uint64_t frame = tenth == 10 ? survey.last_frame - 1 : survey.last_frame * tenth / 10;
+        // The best of three: the machine is shared.
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) best = std::min(best, seek_seconds(frame, data));
+        worst = std::max(worst, best);
+        std::printf("seek to frame %6llu (%3d%% of the show): %.3f s\n", static_cast<unsigned long long>(frame),
+                    tenth * 10, best);
+    }
+    std::printf("worst seek: %.3f s\n", worst);
+}

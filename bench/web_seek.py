@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""How long the page takes to seek, in headless Chromium: the survey that a seek ahead
+or to a scene needs first (a quiet run of the whole show in WebAssembly), a seek back
+(the program started again and run unseen to the frame sought), and the worst case,
+a seek back to the frame before the last. Each from the moment the page asks until
+the frame sought is on the canvas. Prints figures; judges nothing.
+
+    bench/web_seek.py [SITE_DIR]      (after scripts/build_web.sh; about half a minute)
+"""
+import os
+import sys
+import threading
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "tests", "web"))
+sys.path.insert(0, os.path.join(here, "..", "scripts"))
+
+from devtools import Browser  # noqa: E402
+import serve_web  # noqa: E402
+
+
+def timed(page, request, frame, what):
+    """Milliseconds from the request until frame `frame` is on the canvas, paused."""
+    began = page.evaluate("performance.now()")
+    page.evaluate(request)
+    page.wait_for(f"!zek.player.seeking && zek.shownFrame === {frame} && zek.player.frame === {frame}", what, 120)
+    return page.evaluate("performance.now()") - began
+
+
+def main():
+    site = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "build-web", "site")
+    browser = Browser()
+    servers = []
+    ready = threading.Event()
+    threading.Thread(target=serve_web.serve, args=(site, 0, True, lambda s: (servers.append(s), ready.set())),
+                     daemon=True).start()
+    ready.wait(10)
+    try:
+        page = browser.open_page(1000, 860)
+        page.send("Page.navigate", {"url": f"http://127.0.0.1:{servers[0].server_address[1]}/"})
+        page.wait_for("window.zek && zek.shownFrame >= 1", "the setup screen")
+        page.press("x", "KeyX", 88, "x")
+        page.wait_for("zek.traceLines.some((l) => l.includes('\"scene\":\"B\"'))", "scene B", 60)
+        page.evaluate("zek.pause(true)")
+        page.wait_for("zek.player.paused", "paused")
+        frame = page.evaluate("zek.player.frame")
+        began = page.evaluate("performance.now()")
+        page.evaluate("zek.survey()")
+        page.wait_for(f"zek.chapters && !zek.player.seeking && zek.shownFrame === {frame}", "the survey", 120)
+        survey = page.evaluate("performance.now()") - began
+        last = page.evaluate("zek.lastFrame")
+        print(f"survey of the whole show ({last} frames), and back to frame {frame}: {survey:.0f} ms")
+        for target in (frame // 2, 100):
+            print(f"seek back from frame {frame} to {target}: {timed(page, f'zek.seek({target})', target, 'a seek'):.0f} ms")
+        worst = timed(page, f"zek.seek({last - 1})", last - 1, "a seek ahead to the frame before the last")
+        print(f"seek ahead from frame 100 to the frame before the last ({last - 1}): {worst:.0f} ms")
+        back = timed(page, f"zek.seek({last - 2})", last - 2, "a seek back to the frame before that")
+        print(f"seek back from there to frame {last - 2} (the worst case, the whole show again): {back:.0f} ms")
+    finally:
+        browser.close()
+        servers[0].shutdown()
+
+
+if __name__ == "__main__":
+    main()
