@@ -1,6 +1,7 @@
 #include "host/core/moment.hpp"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -75,7 +76,8 @@ double frame_seconds(std::uint64_t frame) {
 }
 
 std::string clock_text(std::uint64_t frame) {
-    const auto hundredths = static_cast<std::uint64_t>(frame_seconds(frame) * 100);
+    // To the nearest hundredth: the frame that "1:23.4" names shows as 1:23.40.
+    const auto hundredths = static_cast<std::uint64_t>(std::llround(frame_seconds(frame) * 100));
     char text[32];
     std::snprintf(text, sizeof text, "%llu:%02llu.%02llu", static_cast<unsigned long long>(hundredths / 6000),
                   static_cast<unsigned long long>(hundredths / 100 % 60),
