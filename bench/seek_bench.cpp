@@ -65,14 +65,14 @@ int main(int argc, char** argv) {
     std::printf("survey (a quiet run of the whole show, %llu frames): %.3f s\n",
                 static_cast<unsigned long long>(survey.last_frame), survey_time);
     double worst = 0;
-    for (int tenth = 1; tenth <= 10; ++tenth) {
+    for (std::uint64_t tenth = 1; tenth <= 10; ++tenth) {
         const std::uint64_t frame = tenth == 10 ? survey.last_frame - 1 : survey.last_frame * tenth / 10;
         // The best of three: the machine is shared.
         double best = 1e9;
         for (int run = 0; run < 3; ++run) best = std::min(best, seek_seconds(frame, data));
         worst = std::max(worst, best);
-        std::printf("seek to frame %6llu (%3d%% of the show): %.3f s\n", static_cast<unsigned long long>(frame),
-                    tenth * 10, best);
+        std::printf("seek to frame %6llu (%3llu%% of the show): %.3f s\n", static_cast<unsigned long long>(frame),
+                    static_cast<unsigned long long>(tenth * 10), best);
     }
     std::printf("worst seek: %.3f s\n", worst);
 }
