@@ -46,7 +46,6 @@ done
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "RUNS must be a whole number above 0" >&2; exit 2; }
 
 work=$(mktemp -d)
-pulse_pid=
 show_pid=
 capture_pid=
 stall_pid=
@@ -54,7 +53,7 @@ cleanup() {
     [ -n "$stall_pid" ] && kill "$stall_pid" 2>/dev/null
     [ -n "$show_pid" ] && kill -CONT "$show_pid" 2>/dev/null && kill "$show_pid" 2>/dev/null
     [ -n "$capture_pid" ] && kill "$capture_pid" 2>/dev/null
-    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null && wait "$pulse_pid" 2>/dev/null
+    pulse_stop
     xvfb_stop
     if [ -n "${KEEP:-}" ] && [ -z "$again" ]; then
         mkdir -p "$KEEP"
@@ -250,15 +249,8 @@ else
     xvfb_start 1280x960
     # A sound server of our own, with a sink of the converter's format, as in
     # bench/live_sound.sh.
-    mkdir -p "$work/pulse"
-    export PULSE_RUNTIME_PATH=$work/pulse HOME=$work
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-        --load="module-null-sink sink_name=zek rate=11364 format=u8 channels=1" \
-        --load="module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/socket" >"$work/pulse.log" 2>&1 &
-    pulse_pid=$!
-    export PULSE_SERVER=unix:$work/pulse/socket SDL_AUDIODRIVER=pulseaudio
-    for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-    pactl info >/dev/null 2>&1 || { echo "PulseAudio did not start:"; cat "$work/pulse.log"; exit 1; }
+    pulse_start "$work" || exit 1
+    export SDL_AUDIODRIVER=pulseaudio
 
     echo "Scene E lasts $e_frames frames ($e_seconds s) headless; each run takes about a minute and a half."
     [ "$stall" = 1 ] && echo "With a stall of 300 ms, about 2 s before the end of scene E."

@@ -27,11 +27,10 @@ for tool in sound_match wav_player; do
 done
 
 work=$(mktemp -d)
-pulse_pid=
 record_pid=
 cleanup() {
     [ -n "$record_pid" ] && kill "$record_pid" 2>/dev/null
-    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null && wait "$pulse_pid" 2>/dev/null
+    pulse_stop
     xvfb_stop
     rm -rf "$work"
 }
@@ -47,15 +46,7 @@ xvfb_start 1280x960
 
 # A sound server of our own, with a sink of the converter's format, so that what is
 # recorded is what the card was given, byte for byte.
-mkdir -p "$work/pulse"
-export PULSE_RUNTIME_PATH=$work/pulse HOME=$work
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-    --load="module-null-sink sink_name=zek rate=11364 format=u8 channels=1" \
-    --load="module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/socket" >"$work/pulse.log" 2>&1 &
-pulse_pid=$!
-export PULSE_SERVER=unix:$work/pulse/socket
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || { echo "PulseAudio did not start:"; cat "$work/pulse.log"; exit 1; }
+pulse_start "$work" || exit 1
 
 parec --device=zek.monitor --format=u8 --rate=11364 --channels=1 --raw >"$work/recording.raw" &
 record_pid=$!

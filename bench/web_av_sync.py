@@ -12,20 +12,11 @@ it tell how soon the two are back in step. Prints figures; judges nothing.
     bench/web_av_sync.py [SITE_DIR]      (after scripts/build_web.sh; about a minute and a half)
 """
 import json
-import os
 import statistics
-import sys
-import threading
 import time
 
-here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(here, "..", "tests", "web"))
-sys.path.insert(0, os.path.join(here, "..", "scripts"))
+from web_session import show_page, site_argument
 
-from devtools import Browser  # noqa: E402
-import serve_web  # noqa: E402
-
-FRAME_MS = 359_200 / 25_175_000 * 1000  # the VGA's frame
 STALL_MS = 300
 
 
@@ -51,17 +42,7 @@ def describe(name, offsets):
 
 
 def main():
-    site = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "build-web", "site")
-    browser = Browser()
-    servers = []
-    ready = threading.Event()
-    threading.Thread(target=serve_web.serve, args=(site, 0, True, lambda s: (servers.append(s), ready.set())),
-                     daemon=True).start()
-    ready.wait(10)
-    try:
-        page = browser.open_page(1000, 860)
-        page.send("Page.navigate", {"url": f"http://127.0.0.1:{servers[0].server_address[1]}/"})
-        page.wait_for("window.zek && zek.shownFrame >= 1", "the setup screen")
+    with show_page(site_argument()) as page:
         page.press("c", "KeyC", 67, "c")
         page.wait_for("zek.traceLines.some((l) => l.includes('\"scene_start\",\"scene\":\"E\"'))", "scene E", 180)
         e_start = dict((s, f) for f, s in scene_starts(page))["E"]
@@ -77,9 +58,6 @@ def main():
         starts = scene_starts(page)
         cue = first_cue(page)
         audio = page.evaluate("zek.audio")
-    finally:
-        browser.close()
-        servers[0].shutdown()
 
     def scene_of(frame):
         name = "setup"

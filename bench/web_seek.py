@@ -7,16 +7,7 @@ the frame sought is on the canvas. Prints figures; judges nothing.
 
     bench/web_seek.py [SITE_DIR]      (after scripts/build_web.sh; about half a minute)
 """
-import os
-import sys
-import threading
-
-here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(here, "..", "tests", "web"))
-sys.path.insert(0, os.path.join(here, "..", "scripts"))
-
-from devtools import Browser  # noqa: E402
-import serve_web  # noqa: E402
+from web_session import show_page, site_argument
 
 
 def timed(page, request, frame, what):
@@ -28,17 +19,7 @@ def timed(page, request, frame, what):
 
 
 def main():
-    site = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "build-web", "site")
-    browser = Browser()
-    servers = []
-    ready = threading.Event()
-    threading.Thread(target=serve_web.serve, args=(site, 0, True, lambda s: (servers.append(s), ready.set())),
-                     daemon=True).start()
-    ready.wait(10)
-    try:
-        page = browser.open_page(1000, 860)
-        page.send("Page.navigate", {"url": f"http://127.0.0.1:{servers[0].server_address[1]}/"})
-        page.wait_for("window.zek && zek.shownFrame >= 1", "the setup screen")
+    with show_page(site_argument()) as page:
         page.press("x", "KeyX", 88, "x")
         page.wait_for("zek.traceLines.some((l) => l.includes('\"scene\":\"B\"'))", "scene B", 60)
         page.evaluate("zek.pause(true)")
@@ -56,9 +37,6 @@ def main():
         print(f"seek ahead from frame 100 to the frame before the last ({last - 1}): {worst:.0f} ms")
         back = timed(page, f"zek.seek({last - 2})", last - 2, "a seek back to the frame before that")
         print(f"seek back from there to frame {last - 2} (the worst case, the whole show again): {back:.0f} ms")
-    finally:
-        browser.close()
-        servers[0].shutdown()
 
 
 if __name__ == "__main__":

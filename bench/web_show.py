@@ -5,31 +5,13 @@ what the sound feed had to do to keep its fill. Prints figures; judges nothing.
     bench/web_show.py [SITE_DIR]      (after scripts/build_web.sh; about two and a half minutes)
 """
 import json
-import os
-import sys
-import threading
 import time
 
-here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(here, "..", "tests", "web"))
-sys.path.insert(0, os.path.join(here, "..", "scripts"))
-
-from devtools import Browser  # noqa: E402
-import serve_web  # noqa: E402
+from web_session import show_page, site_argument
 
 
 def main():
-    site = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "build-web", "site")
-    browser = Browser()
-    servers = []
-    ready = threading.Event()
-    threading.Thread(target=serve_web.serve, args=(site, 0, True, lambda s: (servers.append(s), ready.set())),
-                     daemon=True).start()
-    ready.wait(10)
-    try:
-        page = browser.open_page(1000, 860)
-        page.send("Page.navigate", {"url": f"http://127.0.0.1:{servers[0].server_address[1]}/"})
-        page.wait_for("window.zek && zek.shownFrame >= 1", "the setup screen")
+    with show_page(site_argument()) as page:
         page.press("c", "KeyC", 67, "c")
         samples = []  # (wall seconds, frame shown)
         while not page.evaluate("zek.ended"):
@@ -47,9 +29,6 @@ def main():
         total = (samples[-1][1] - samples[0][1]) / (samples[-1][0] - samples[0][0])
         print(f"whole show: {total:.3f} frames a second (the machine's: {25_175_000 / 359_200:.3f})")
         print(f"sound: {page.evaluate('zek.audio')}")
-    finally:
-        browser.close()
-        servers[0].shutdown()
 
 
 if __name__ == "__main__":

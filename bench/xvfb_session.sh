@@ -1,5 +1,6 @@
-# Shared by the live benchmarks: a private X server (Xvfb) for the window, and the
-# processor time of a process. Sourced, not run.
+# Shared by the live benchmarks: a private X server (Xvfb) for the window, a sound
+# server of our own (PulseAudio), and the processor time of a process. Sourced, not
+# run.
 # shellcheck shell=bash
 
 # xvfb_start WIDTHxHEIGHT: starts Xvfb on a free display, exports DISPLAY, and sets
@@ -16,6 +17,29 @@ xvfb_start() {
     read -r number <"$fifo"
     rm -f "$fifo"
     export DISPLAY=":$number"
+}
+
+# pulse_start DIR: a PulseAudio server of our own, its files in DIR, with a null sink
+# "zek" of the converter's format (so that its monitor gives what the card was given,
+# byte for byte), touching no other server; exports PULSE_SERVER and sets PULSE_PID.
+pulse_start() {
+    local dir=$1
+    mkdir -p "$dir/pulse"
+    export PULSE_RUNTIME_PATH=$dir/pulse HOME=$dir
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+        --load="module-null-sink sink_name=zek rate=11364 format=u8 channels=1" \
+        --load="module-native-protocol-unix auth-anonymous=1 socket=$dir/pulse/socket" >"$dir/pulse.log" 2>&1 &
+    PULSE_PID=$!
+    export PULSE_SERVER=unix:$dir/pulse/socket
+    for _ in $(seq 100); do pactl info >/dev/null 2>&1 && return 0; sleep 0.1; done
+    echo "PulseAudio did not start:" >&2
+    cat "$dir/pulse.log" >&2
+    return 1
+}
+
+pulse_stop() {
+    [ -n "${PULSE_PID:-}" ] && kill "$PULSE_PID" 2>/dev/null && wait "$PULSE_PID" 2>/dev/null
+    PULSE_PID=
 }
 
 xvfb_stop() {

@@ -17,16 +17,15 @@
 #include "host/core/run.hpp"
 #include "host/core/session.hpp"
 #include "platform/machine.hpp"
+#include "tests/support/picture_fingerprint.hpp"
+#include "tests/support/recording_clock.hpp"
 #include "tests/support/show_data.hpp"
 
 namespace {
 
 using platform::TraceEvent;
 
-std::size_t fingerprint(const platform::FrameImage& image) {
-    const std::string_view bytes(reinterpret_cast<const char*>(image.rgb.data()), image.rgb.size());
-    return std::hash<std::string_view>{}(bytes) ^ static_cast<std::size_t>(image.width) << 1;
-}
+using testing_support::fingerprint;
 
 // What a viewer sees and hears, each stamped with the frame that had begun, and what
 // it does at given frames (once each).
@@ -267,30 +266,18 @@ TEST(Player, SteppingAndSlowMotionShowEveryFrameInOrder) {
     }
 }
 
-// A clock whose waits say when each frame was due.
-class ManualClock : public host::PaceClock {
-public:
-    double time = 0;
-    std::vector<double> due;
-    double now() override { return time; }
-    void wait_until(double when, bool) override {
-        due.push_back(when);
-        time = std::max(time, when);
-    }
-};
-
 TEST(Player, SlowMotionPacesTheSameFramesFurtherApartAndStretchesTheSound) {
     const Watcher& whole = whole_run();
     const std::uint64_t start = first_picture(whole.events, 'B');
     Watcher w;
-    ManualClock clock;
+    testing_support::RecordingClock clock;
     host::Session session(w, nullptr, &clock);
     Watcher::Mark mark{};
     std::size_t due_at_start = 0;
     w.at_frame[start] = [&](host::Session& s) {
         s.set_slowdown(4);
         mark = w.mark();
-        due_at_start = clock.due.size();
+        due_at_start = clock.waits.size();
     };
     session.end_after(host::Moment::at_frame(start + 100));
     ASSERT_EQ(run(session).status, 0);
@@ -301,9 +288,9 @@ TEST(Player, SlowMotionPacesTheSameFramesFurtherApartAndStretchesTheSound) {
     ASSERT_EQ(slow.sound.size(), 4 * normal.sound.size());
     for (std::size_t i = 0; i < slow.sound.size(); ++i) ASSERT_EQ(slow.sound[i], normal.sound[i / 4]) << i;
     // Frames due four frames' time apart.
-    ASSERT_GT(clock.due.size(), due_at_start + 50);
-    const double apart = (clock.due.back() - clock.due[due_at_start + 1]) /
-                         static_cast<double>(clock.due.size() - due_at_start - 2);
+    ASSERT_GT(clock.waits.size(), due_at_start + 50);
+    const double apart = (clock.waits.back() - clock.waits[due_at_start + 1]) /
+                         static_cast<double>(clock.waits.size() - due_at_start - 2);
     EXPECT_NEAR(apart, 4 * host::frame_seconds(1), 1e-9);
 }
 

@@ -17,16 +17,15 @@
 #include "host/core/run.hpp"
 #include "host/core/session.hpp"
 #include "platform/machine.hpp"
+#include "tests/support/picture_fingerprint.hpp"
+#include "tests/support/recording_clock.hpp"
 #include "tests/support/show_data.hpp"
 
 namespace {
 
 using platform::TraceEvent;
 
-std::size_t fingerprint(const platform::FrameImage& image) {
-    const std::string_view bytes(reinterpret_cast<const char*>(image.rgb.data()), image.rgb.size());
-    return std::hash<std::string_view>{}(bytes) ^ static_cast<std::size_t>(image.width) << 1;
-}
+using testing_support::fingerprint;
 
 // A frontend that shows pictures: it keeps, for each frame, a fingerprint of the
 // picture on its screen, and does at given frames what a viewer would.
@@ -205,21 +204,9 @@ TEST(Session, ASilentShowsPicturesAreShownAtOnce) {
     }
 }
 
-// A clock that counts the frames it was asked to wait for.
-class CountingClock : public host::PaceClock {
-public:
-    double time = 0;
-    std::vector<double> waits;
-    double now() override { return time; }
-    void wait_until(double when, bool) override {
-        waits.push_back(when);
-        if (when > time) time = when;
-    }
-};
-
 TEST(Session, ARunToASceneIsUnseenUnheardAndUnpacedUntilItsFirstPicture) {
     ViewerFrontend viewer;
-    CountingClock clock;
+    testing_support::RecordingClock clock;
     host::Session session(viewer, nullptr, &clock);
     session.start_at(host::Moment::at_scene('C'));
     viewer.while_paused = [](host::Session&) {};
