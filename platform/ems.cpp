@@ -15,12 +15,12 @@ Ems::Ems(const Profile& profile, std::uint16_t frame_segment)
     std::copy(name.begin(), name.end(), header_.begin() + 10);
 }
 
-Ems::Result Ems::get_page_frame() {
+Ems::Result Ems::get_page_frame() const {
     if (failures_.frame) return {kSoftwareFailure};
     return {kOk, frame_segment_};
 }
 
-Ems::Result Ems::get_page_counts() {
+Ems::Result Ems::get_page_counts() const {
     if (failures_.count) return {kSoftwareFailure};
     return {kOk, free_pages_, total_pages_};
 }

@@ -40,8 +40,8 @@ public:
     // The driver's device header, as memory at kDriverSegment:0.
     std::uint8_t& header_byte(std::uint16_t offset) { return header_[offset % kHeaderBytes]; }
 
-    Result get_page_frame();                                 // 41h
-    Result get_page_counts();                                // 42h
+    Result get_page_frame() const;                           // 41h
+    Result get_page_counts() const;                          // 42h
     Result allocate(std::uint16_t pages);                    // 43h
     std::uint8_t map(std::uint8_t physical, std::uint16_t logical, std::uint16_t handle);  // 44h
     std::uint8_t deallocate(std::uint16_t handle);           // 45h

@@ -10,7 +10,7 @@ constexpr std::uint8_t kTimerVector = 0x08;
 constexpr std::uint8_t kEmsVector = 0x67;
 
 constexpr bool is_vga_port(std::uint16_t port) {
-    return (port >= 0x3C0 && port <= 0x3CF) || port == vga_port::crtc_index || port == vga_port::crtc_data;
+    return static_cast<unsigned>(port) - 0x3C0u <= 0x0Fu || port == vga_port::crtc_index || port == vga_port::crtc_data;
 }
 
 }  // namespace
@@ -100,14 +100,14 @@ void Machine::run_handler(Far handler) {
 // Bus: ports
 
 void Machine::out8(std::uint16_t port, std::uint8_t value) {
-    if (port == InterruptController::kCommandPort) {
+    if (is_vga_port(port)) {
+        vga_.write_port(port, value);
+    } else if (port == InterruptController::kCommandPort) {
         if (pic_.write(value)) deliver_interrupts();
     } else if (port == IntervalTimer::kCounter0Port || port == IntervalTimer::kControlPort) {
         timer_.write(port, value, now_);
     } else if (port == PrinterPortDac::kDataPort) {
         dac_.write(value, now_);
-    } else if (is_vga_port(port)) {
-        vga_.write_port(port, value);
     }
 }
 
@@ -148,9 +148,64 @@ void Machine::attach_memory(std::uint16_t segment, std::span<std::uint8_t> memor
         }
     }
     regions_.push_back({base, memory});
+    map_plain_pages();
 }
 
-std::uint8_t* Machine::memory_outside_frame(std::uint32_t linear) {
+std::uint8_t Machine::map_ems_page(std::uint8_t physical, std::uint16_t logical, std::uint16_t handle) {
+    const std::uint8_t status = ems_.map(physical, logical, handle);
+    map_plain_pages();
+    return status;
+}
+
+std::uint8_t Machine::deallocate_ems(std::uint16_t handle) {
+    const std::uint8_t status = ems_.deallocate(handle);
+    map_plain_pages();
+    return status;
+}
+
+void Machine::map_plain_pages() {
+    for (std::uint32_t page = 0; page < plain_pages_.size(); ++page) {
+        const std::uint32_t first = page * kPageSize;
+        std::uint8_t* start = plain_memory(first);
+        // Plain throughout: one stretch of memory, from one byte to the page's last.
+        const bool whole = start != nullptr && plain_memory(first + kPageSize - 1) == start + (kPageSize - 1);
+        plain_pages_[page] = whole ? start : nullptr;
+    }
+}
+
+std::uint8_t Machine::read_memory(std::uint32_t linear) {
+    if (in_video_window(linear)) return vga_.read_window(static_cast<std::uint16_t>(linear - kVideoBase));
+    if (in_text_memory(linear)) return vga_.text(static_cast<std::uint16_t>(linear - kTextBase));
+    const std::uint8_t* byte = plain_memory(linear);
+    return byte ? *byte : 0xFF;  // nothing answers: the bus floats high
+}
+
+std::uint8_t Machine::peek8_elsewhere(std::uint32_t linear) {
+    if (in_video_window(linear)) {
+        pay(read_cost_);
+        return vga_.read_window(static_cast<std::uint16_t>(linear - kVideoBase));
+    }
+    if (in_text_memory(linear)) {
+        pay(read_cost_);
+        return vga_.text(static_cast<std::uint16_t>(linear - kTextBase));
+    }
+    const std::uint8_t* byte = plain_memory(linear);
+    return byte ? *byte : 0xFF;  // nothing answers: the bus floats high
+}
+
+void Machine::poke8_elsewhere(std::uint32_t linear, std::uint8_t value) {
+    if (in_video_window(linear)) {
+        vga_.write_window(static_cast<std::uint16_t>(linear - kVideoBase), value);
+    } else if (in_text_memory(linear)) {
+        vga_.write_text(static_cast<std::uint16_t>(linear - kTextBase), value);
+    } else if (std::uint8_t* byte = plain_memory(linear)) {
+        *byte = value;
+    }
+}
+
+std::uint8_t* Machine::plain_memory(std::uint32_t linear) {
+    const std::uint32_t in_frame = linear - ems_frame_base_;
+    if (in_frame < 0x10000) return ems_.frame_byte(static_cast<std::uint16_t>(in_frame));
     if (linear < VectorTable::kTableBytes) return &vectors_.byte(linear);
     const std::uint32_t header = static_cast<std::uint32_t>(Ems::kDriverSegment) << 4;
     if (linear >= header && linear < header + Ems::kHeaderBytes) {
@@ -171,24 +226,6 @@ std::uint8_t* Machine::memory_outside_frame(std::uint32_t linear) {
         }
     }
     return nullptr;
-}
-
-
-void Machine::poke32_elsewhere(Far address, std::uint32_t value) {
-    const std::uint32_t linear = linear_address(address);
-    if (address.offset <= 0xFFFC) {
-        // Memory that holds all four bytes in a row (an EMS page, a block of the
-        // program's) takes them at once.
-        std::uint8_t* first = plain_memory(linear);
-        if (first != nullptr && plain_memory(linear + 3) == first + 3) {
-            for (unsigned i = 0; i < 4; ++i) first[i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
-            return;
-        }
-    }
-    for (unsigned i = 0; i < 4; ++i) {
-        poke8(Far{address.segment, static_cast<std::uint16_t>(address.offset + i)},
-              static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF));
-    }
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 // tests hold the Machine itself.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -79,40 +80,40 @@ public:
     // Multi-byte stores take consecutive offsets of the segment, wrapping at 65,536.
     std::uint8_t peek8(Far address) {
         const std::uint32_t linear = linear_address(address);
-        if ((linear >= kVideoBase && linear < kVideoEnd) || (linear >= kTextBase && linear < kTextEnd)) {
-            pay(read_cost_);
-        }
-        return read_memory(linear);
+        if (const std::uint8_t* page = plain_pages_[linear / kPageSize]) return page[linear % kPageSize];
+        return peek8_elsewhere(linear);
     }
     void poke8(Far address, std::uint8_t value) {
         const std::uint32_t linear = linear_address(address);
-        if (linear >= kVideoBase && linear < kVideoEnd) {
+        if (in_video_window(linear)) {
             vga_.write_window(static_cast<std::uint16_t>(linear - kVideoBase), value);
-        } else if (linear >= kTextBase && linear < kTextEnd) {
-            vga_.write_text(static_cast<std::uint16_t>(linear - kTextBase), value);
-        } else if (std::uint8_t* byte = plain_memory(linear)) {
-            *byte = value;
+        } else if (std::uint8_t* page = plain_pages_[linear / kPageSize]) {
+            page[linear % kPageSize] = value;
+        } else {
+            poke8_elsewhere(linear, value);
         }
     }
     void poke32(Far address, std::uint32_t value) {
         const std::uint32_t linear = linear_address(address);
-        // Within the window and the segment, the four bytes are one store to the planes.
-        if (address.offset <= 0xFFFC && linear >= kVideoBase && linear + 3 < kVideoEnd) {
-            vga_.write_window32(static_cast<std::uint16_t>(linear - kVideoBase), value);
-            return;
+        // Within the segment, the four bytes are one store to the planes or to a page.
+        if (address.offset <= 0xFFFC) {
+            if (linear >= kVideoBase && linear + 3 < kVideoEnd) {
+                vga_.write_window32(static_cast<std::uint16_t>(linear - kVideoBase), value);
+                return;
+            }
+            std::uint8_t* page = plain_pages_[linear / kPageSize];
+            if (page != nullptr && linear % kPageSize <= kPageSize - 4) {
+                for (unsigned i = 0; i < 4; ++i) page[linear % kPageSize + i] = static_cast<std::uint8_t>(value >> (8 * i));
+                return;
+            }
         }
-        poke32_elsewhere(address, value);
+        for (unsigned i = 0; i < 4; ++i) {
+            poke8(Far{address.segment, static_cast<std::uint16_t>(address.offset + i)}, static_cast<std::uint8_t>(value >> (8 * i)));
+        }
     }
     // What a read at a linear address returns, without the modelled cost (the BIOS's
     // own reads of its tables).
-    std::uint8_t read_memory(std::uint32_t linear) {
-        if (linear >= kVideoBase && linear < kVideoEnd) {
-            return vga_.read_window(static_cast<std::uint16_t>(linear - kVideoBase));
-        }
-        if (linear >= kTextBase && linear < kTextEnd) return vga_.text(static_cast<std::uint16_t>(linear - kTextBase));
-        const std::uint8_t* byte = plain_memory(linear);
-        return byte ? *byte : 0xFF;  // nothing answers: the bus floats high
-    }
+    std::uint8_t read_memory(std::uint32_t linear);
     // The program's own memory (data area, buffers) at a fixed segment, as the DOS
     // loader places it.
     void attach_memory(std::uint16_t segment, std::span<std::uint8_t> memory);
@@ -132,8 +133,14 @@ public:
     const VideoBios& video_bios() const { return video_bios_; }
     Vga& vga() { return vga_; }
     const Vga& vga() const { return vga_; }
-    Ems& ems() { return ems_; }
     const Ems& ems() const { return ems_; }
+    // The EMS driver's services. Those that change what the page frame shows go
+    // through the machine, which reaches the frame's pages directly.
+    EmsResult get_ems_page_frame() const { return ems_.get_page_frame(); }
+    EmsResult get_ems_page_counts() const { return ems_.get_page_counts(); }
+    EmsResult allocate_ems(std::uint16_t pages) { return ems_.allocate(pages); }
+    std::uint8_t map_ems_page(std::uint8_t physical, std::uint16_t logical, std::uint16_t handle);
+    std::uint8_t deallocate_ems(std::uint16_t handle);
 
     std::uint32_t bios_tick_count() const { return bios_tick_count_; }
     std::uint64_t frames_composed() const { return frames_composed_; }
@@ -166,16 +173,18 @@ private:
     void start_frame();
     void timer_tick();
     void run_handler(Far handler);
-    // The byte of plain memory (the EMS page frame, where most accesses go, the vector
-    // table, the EMS driver's header, the program's blocks) at a linear address, or
-    // null where none answers.
-    std::uint8_t* plain_memory(std::uint32_t linear) {
-        const std::uint32_t in_frame = linear - ems_frame_base_;
-        if (in_frame < 0x10000) return ems_.frame_byte(static_cast<std::uint16_t>(in_frame));
-        return memory_outside_frame(linear);
-    }
-    std::uint8_t* memory_outside_frame(std::uint32_t linear);
-    void poke32_elsewhere(Far address, std::uint32_t value);
+    static constexpr bool in_video_window(std::uint32_t linear) { return linear - kVideoBase < kVideoEnd - kVideoBase; }
+    static constexpr bool in_text_memory(std::uint32_t linear) { return linear - kTextBase < kTextEnd - kTextBase; }
+    // Accesses to what is not a page of plain memory: video and text memory, and the
+    // pages that plain memory fills only in part.
+    std::uint8_t peek8_elsewhere(std::uint32_t linear);
+    void poke8_elsewhere(std::uint32_t linear, std::uint8_t value);
+    // The byte of plain memory (the EMS page frame, the vector table, the EMS driver's
+    // header, the program's blocks) at a linear address, or null where none answers.
+    std::uint8_t* plain_memory(std::uint32_t linear);
+    // Finds again the pages wholly of plain memory after a change of the EMS mapping
+    // or of the program's blocks.
+    void map_plain_pages();
 
     Profile profile_;
     Host* host_;
@@ -205,6 +214,11 @@ private:
     Ems ems_;
     std::vector<Region> regions_;
     std::size_t last_region_ = 0;
+    // The address space by pages of 4 KB: the first byte of a page that is wholly plain
+    // memory (an EMS page mapped in the frame, a stretch of one block of the program),
+    // where the processor's accesses go at once; null for every other page.
+    static constexpr std::uint32_t kPageSize = 4'096;
+    std::array<std::uint8_t*, 0x100000 / kPageSize> plain_pages_{};
     Time read_cost_;  // one read of video or text memory
     std::uint32_t ems_frame_base_;
 };

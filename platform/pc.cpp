@@ -120,13 +120,13 @@ std::uint16_t button_status() { return pc().mouse().button_status(); }
 // Interrupt 67h
 
 namespace ems_driver {
-EmsResult get_page_frame() { return pc().ems().get_page_frame(); }
-EmsResult get_page_counts() { return pc().ems().get_page_counts(); }
-EmsResult allocate(std::uint16_t pages) { return pc().ems().allocate(pages); }
+EmsResult get_page_frame() { return pc().get_ems_page_frame(); }
+EmsResult get_page_counts() { return pc().get_ems_page_counts(); }
+EmsResult allocate(std::uint16_t pages) { return pc().allocate_ems(pages); }
 std::uint8_t map(std::uint8_t physical, std::uint16_t logical, std::uint16_t handle) {
-    return pc().ems().map(physical, logical, handle);
+    return pc().map_ems_page(physical, logical, handle);
 }
-std::uint8_t deallocate(std::uint16_t handle) { return pc().ems().deallocate(handle); }
+std::uint8_t deallocate(std::uint16_t handle) { return pc().deallocate_ems(handle); }
 }  // namespace ems_driver
 
 // ---------------------------------------------------------------------------
