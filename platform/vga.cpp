@@ -8,6 +8,7 @@ namespace platform {
 using namespace vga_reg;
 
 Vga::Vga() {
+    mark_all_blocks();
     load_registers(vga_mode_03_registers());
     load_dac(vga_ega_dac());
 }
@@ -117,7 +118,7 @@ void Vga::clear_planes(std::uint8_t plane_mask, std::size_t step) {
     for (std::size_t p = 0; p < 4; ++p) {
         if ((plane_mask & (1u << p)) == 0) continue;
         for (std::size_t offset = 0; offset < kPlaneSize; offset += step) planes_[p][offset] = 0;
-        plane_blocks_changed_ = kAllPlaneBlocks;
+        plane_block_written_.fill(true);
     }
 }
 
@@ -126,7 +127,7 @@ void Vga::fill_text(std::uint8_t character, std::uint8_t attribute) {
         text_[offset] = character;
         text_[offset + 1] = attribute;
     }
-    text_blocks_changed_ = kAllTextBlocks;
+    text_block_written_.fill(true);
 }
 
 void Vga::set_dac(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {

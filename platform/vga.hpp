@@ -76,6 +76,22 @@ struct VgaModeRegisters {
 
 using DacTable = std::array<std::array<std::uint8_t, 3>, 256>;
 
+// The planes that a value of the map mask enables, in order: where the processor's
+// writes go with chain-4 off.
+struct MapMaskPlanes {
+    unsigned count = 0;
+    std::array<std::uint8_t, 4> plane{};
+};
+inline constexpr std::array<MapMaskPlanes, 16> kMapMaskPlanes = [] {
+    std::array<MapMaskPlanes, 16> table{};
+    for (unsigned mask = 0; mask < 16; ++mask) {
+        for (std::uint8_t p = 0; p < 4; ++p) {
+            if (mask & (1u << p)) table[mask].plane[table[mask].count++] = p;
+        }
+    }
+    return table;
+}();
+
 class Vga {
 public:
     static constexpr std::size_t kPlaneSize = 65'536;
@@ -94,46 +110,40 @@ public:
     // The processor's window at segment 0xA000: offsets 0 to 65,535, addressed through
     // the map mask and the read map, or chain-4 when the sequencer has it on.
     void write_window(std::uint16_t offset, std::uint8_t value) {
-        std::uint8_t planes = static_cast<std::uint8_t>(sequencer_[2] & 0x0F);
-        std::uint16_t plane_offset = offset;
-        if (sequencer_[4] & 0x08) {
-            // Chain-4: the two low address bits choose the plane; each plane holds
-            // every fourth byte.
-            planes &= static_cast<std::uint8_t>(1u << (offset & 3));
-            plane_offset = static_cast<std::uint16_t>(offset & 0xFFFC);
+        if (chain_4()) {
+            write_chained(offset, value);
+            return;
         }
-        mark_plane_block(plane_offset);
-        for (std::size_t p = 0; p < 4; ++p) {
-            if (planes & (1u << p)) planes_[p][plane_offset] = value;
-        }
+        mark_plane_block(offset);
+        const MapMaskPlanes& targets = kMapMaskPlanes[sequencer_[vga_reg::seq_map_mask] & 0x0F];
+        for (unsigned i = 0; i < targets.count; ++i) planes_[targets.plane[i]][offset] = value;
     }
     // Four bytes at offsets `offset` to `offset` + 3 (which must not pass 65,535), as
     // four writes of the window would store them.
     void write_window32(std::uint16_t offset, std::uint32_t value) {
-        if (sequencer_[4] & 0x08) {
+        if (chain_4()) {
             for (unsigned i = 0; i < 4; ++i) {
-                write_window(static_cast<std::uint16_t>(offset + i), static_cast<std::uint8_t>(value >> (8 * i)));
+                write_chained(static_cast<std::uint16_t>(offset + i), static_cast<std::uint8_t>(value >> (8 * i)));
             }
             return;
         }
-        const std::uint8_t planes = static_cast<std::uint8_t>(sequencer_[2] & 0x0F);
         mark_plane_block(offset);
         mark_plane_block(static_cast<std::uint16_t>(offset + 3));
-        for (std::size_t p = 0; p < 4; ++p) {
-            if (planes & (1u << p)) {
-                for (unsigned i = 0; i < 4; ++i) planes_[p][offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-            }
+        const MapMaskPlanes& targets = kMapMaskPlanes[sequencer_[vga_reg::seq_map_mask] & 0x0F];
+        for (unsigned t = 0; t < targets.count; ++t) {
+            Plane& plane = planes_[targets.plane[t]];
+            for (unsigned i = 0; i < 4; ++i) plane[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
         }
     }
     std::uint8_t read_window(std::uint16_t offset) const {
-        if (sequencer_[4] & 0x08) return planes_[offset & 3][offset & 0xFFFC];
+        if (chain_4()) return planes_[offset & 3][offset & 0xFFFC];
         return planes_[graphics_[4] & 3][offset];
     }
 
     // Colour text memory at segment 0xB800: 32 KB, character and attribute bytes.
     void write_text(std::uint16_t offset, std::uint8_t value) {
         const std::size_t at = offset % kTextSize;
-        text_blocks_changed_ |= static_cast<std::uint8_t>(1u << (at / kBlockSize));
+        text_block_written_[at / kBlockSize] = true;
         text_[at] = value;
     }
     std::uint8_t text(std::uint16_t offset) const { return text_[offset % kTextSize]; }
@@ -161,7 +171,7 @@ public:
     // A plane to write as it is, past the window (for tests): the whole plane counts
     // as changed.
     std::span<std::uint8_t, kPlaneSize> plane(int p) {
-        plane_blocks_changed_ = kAllPlaneBlocks;
+        plane_block_written_.fill(true);
         return planes_[static_cast<std::size_t>(p & 3)];
     }
     std::span<const std::uint8_t, kPlaneSize> plane(int p) const {
@@ -203,11 +213,25 @@ private:
     // Video and text memory are marked by blocks of 4 KB: 16 of a plane's offsets, 8
     // of text memory.
     static constexpr std::size_t kBlockSize = 4'096;
-    static constexpr std::uint16_t kAllPlaneBlocks = 0xFFFF;
-    static constexpr std::uint8_t kAllTextBlocks = 0xFF;
 
-    void mark_plane_block(std::uint16_t plane_offset) {
-        plane_blocks_changed_ |= static_cast<std::uint16_t>(1u << (plane_offset / kBlockSize));
+    bool chain_4() const { return (sequencer_[vga_reg::seq_memory_mode] & 0x08) != 0; }
+    // Chain-4: the two low address bits choose the plane, and the map mask must
+    // enable it; each plane holds every fourth byte.
+    void write_chained(std::uint16_t offset, std::uint8_t value) {
+        const unsigned p = offset & 3u;
+        const auto plane_offset = static_cast<std::uint16_t>(offset & 0xFFFC);
+        mark_plane_block(plane_offset);
+        if (sequencer_[vga_reg::seq_map_mask] & (1u << p)) planes_[p][plane_offset] = value;
+    }
+
+    void mark_plane_block(std::uint16_t plane_offset) { plane_block_written_[plane_offset / kBlockSize] = true; }
+    // The marks as masks, block b in bit b.
+    std::uint16_t changed_plane_blocks() const;
+    std::uint8_t changed_text_blocks() const;
+    // Marks every block: memory changed past the window.
+    void mark_all_blocks() {
+        plane_block_written_.fill(true);
+        text_block_written_.fill(true);
     }
     // Sets a register of the display or a DAC level, marking the display changed when
     // the value is new.
@@ -252,9 +276,10 @@ private:
     int dac_write_component_ = 0;
     int dac_read_component_ = 0;
 
-    // What changed since the last composition.
-    std::uint16_t plane_blocks_changed_ = kAllPlaneBlocks;
-    std::uint8_t text_blocks_changed_ = kAllTextBlocks;
+    // What changed since the last composition: a flag for each block, which a write
+    // sets without reading.
+    std::array<bool, kPlaneSize / kBlockSize> plane_block_written_{};
+    std::array<bool, kTextSize / kBlockSize> text_block_written_{};
     bool display_changed_ = true;
     bool composed_ = false;
     std::uint16_t composed_start_address_ = 0;

@@ -100,8 +100,8 @@ void Vga::compose(FrameImage& out, std::uint16_t start_address, std::uint64_t fr
     } else {
         compose_graphics_16(out, g);
     }
-    plane_blocks_changed_ = 0;
-    text_blocks_changed_ = 0;
+    plane_block_written_.fill(false);
+    text_block_written_.fill(false);
     display_changed_ = false;
     composed_ = true;
     composed_start_address_ = start_address;
@@ -113,8 +113,20 @@ void Vga::compose(FrameImage& out, std::uint16_t start_address, std::uint64_t fr
 bool Vga::picture_changed(std::uint16_t start_address) const {
     if (!composed_ || display_changed_ || start_address != composed_start_address_) return true;
     const ScanGeometry g = scan_geometry(start_address);
-    if (g.text) return (text_blocks_changed_ & shown_text_blocks(g)) != 0;
-    return (plane_blocks_changed_ & shown_plane_blocks(g)) != 0;
+    if (g.text) return (changed_text_blocks() & shown_text_blocks(g)) != 0;
+    return (changed_plane_blocks() & shown_plane_blocks(g)) != 0;
+}
+
+std::uint16_t Vga::changed_plane_blocks() const {
+    unsigned blocks = 0;
+    for (std::size_t b = 0; b < plane_block_written_.size(); ++b) blocks |= plane_block_written_[b] ? 1u << b : 0u;
+    return static_cast<std::uint16_t>(blocks);
+}
+
+std::uint8_t Vga::changed_text_blocks() const {
+    unsigned blocks = 0;
+    for (std::size_t b = 0; b < text_block_written_.size(); ++b) blocks |= text_block_written_[b] ? 1u << b : 0u;
+    return static_cast<std::uint8_t>(blocks);
 }
 
 namespace {
