@@ -8,9 +8,10 @@ void PrinterPortDac::write(std::uint8_t level, Time now) {
 }
 
 void PrinterPortDac::sample_until(Time t) {
-    while (audio_sample_time(samples_) < t) {
+    while (next_sample_time_ < t) {
         if (host_ != nullptr) chunk_.push_back(level_);
         ++samples_;
+        next_sample_time_ = audio_sample_time(samples_);
     }
     if (chunk_.size() >= kChunk) deliver();
 }

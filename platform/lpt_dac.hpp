@@ -30,6 +30,7 @@ private:
     Host* host_;
     std::uint8_t level_ = 128;  // the converter idles at mid-scale
     std::uint64_t samples_ = 0;
+    Time next_sample_time_ = audio_sample_time(0);  // the moment of sample `samples_`
     std::vector<std::uint8_t> chunk_;
 };
 
