@@ -173,6 +173,18 @@ void Machine::map_plain_pages() {
     }
 }
 
+void Machine::fill32(Far address, std::uint32_t value, std::uint16_t count) {
+    const std::uint32_t bytes = 4u * count;
+    const std::uint32_t linear = linear_address(address);
+    if (address.offset + bytes <= 0x10000 && in_video_window(linear) && linear + bytes <= kVideoEnd) {
+        vga_.fill_window32(static_cast<std::uint16_t>(linear - kVideoBase), value, count);
+        return;
+    }
+    for (std::uint32_t k = 0; k < count; ++k) {
+        poke32(Far{address.segment, static_cast<std::uint16_t>(address.offset + 4 * k)}, value);
+    }
+}
+
 std::uint8_t Machine::read_memory(std::uint32_t linear) {
     if (in_video_window(linear)) return vga_.read_window(static_cast<std::uint16_t>(linear - kVideoBase));
     if (in_text_memory(linear)) return vga_.text(static_cast<std::uint16_t>(linear - kTextBase));

@@ -81,6 +81,10 @@ public:
     std::uint8_t peek8(Far address) {
         const std::uint32_t linear = linear_address(address);
         if (const std::uint8_t* page = plain_pages_[linear / kPageSize]) return page[linear % kPageSize];
+        if (in_text_memory(linear)) {
+            pay(read_cost_);
+            return vga_.text(static_cast<std::uint16_t>(linear - kTextBase));
+        }
         return peek8_elsewhere(linear);
     }
     void poke8(Far address, std::uint8_t value) {
@@ -89,6 +93,8 @@ public:
             vga_.write_window(static_cast<std::uint16_t>(linear - kVideoBase), value);
         } else if (std::uint8_t* page = plain_pages_[linear / kPageSize]) {
             page[linear % kPageSize] = value;
+        } else if (in_text_memory(linear)) {
+            vga_.write_text(static_cast<std::uint16_t>(linear - kTextBase), value);
         } else {
             poke8_elsewhere(linear, value);
         }
@@ -111,6 +117,9 @@ public:
             poke8(Far{address.segment, static_cast<std::uint16_t>(address.offset + i)}, static_cast<std::uint8_t>(value >> (8 * i)));
         }
     }
+    // `count` doublewords, as poke32 at offsets four apart would store them: a run
+    // within the window goes to the planes at once.
+    void fill32(Far address, std::uint32_t value, std::uint16_t count);
     // What a read at a linear address returns, without the modelled cost (the BIOS's
     // own reads of its tables).
     std::uint8_t read_memory(std::uint32_t linear);
@@ -175,10 +184,12 @@ private:
     void run_handler(Far handler);
     static constexpr bool in_video_window(std::uint32_t linear) { return linear - kVideoBase < kVideoEnd - kVideoBase; }
     static constexpr bool in_text_memory(std::uint32_t linear) { return linear - kTextBase < kTextEnd - kTextBase; }
-    // Accesses to what is not a page of plain memory: video and text memory, and the
-    // pages that plain memory fills only in part.
-    std::uint8_t peek8_elsewhere(std::uint32_t linear);
-    void poke8_elsewhere(std::uint32_t linear, std::uint8_t value);
+    // Accesses to what is not a page of plain memory: video memory (for a read) and
+    // the pages that plain memory fills only in part.
+    // Kept apart from the common accesses, so that those stay small enough to be
+    // inlined into the program's loops.
+    [[gnu::noinline]] std::uint8_t peek8_elsewhere(std::uint32_t linear);
+    [[gnu::noinline]] void poke8_elsewhere(std::uint32_t linear, std::uint8_t value);
     // The byte of plain memory (the EMS page frame, the vector table, the EMS driver's
     // header, the program's blocks) at a linear address, or null where none answers.
     std::uint8_t* plain_memory(std::uint32_t linear);
