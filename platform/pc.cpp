@@ -54,6 +54,9 @@ void poke16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
 void poke32(std::uint16_t segment, std::uint16_t offset, std::uint32_t value) {
     pc().poke32(Far{segment, offset}, value);
 }
+void fill32(std::uint16_t segment, std::uint16_t offset, std::uint32_t value, std::uint16_t count) {
+    pc().fill32(Far{segment, offset}, value, count);
+}
 }  // namespace memory
 
 namespace vectors {

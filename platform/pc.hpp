@@ -39,6 +39,9 @@ void poke8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value);
 std::uint16_t peek16(std::uint16_t segment, std::uint16_t offset);
 void poke16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
 void poke32(std::uint16_t segment, std::uint16_t offset, std::uint32_t value);
+// REP STOSD: `count` doublewords of `value`, from segment:offset on, as that many
+// poke32 four bytes apart would store them.
+void fill32(std::uint16_t segment, std::uint16_t offset, std::uint32_t value, std::uint16_t count);
 }  // namespace memory
 
 // The interrupt vector table at 0000:0000, read and written directly.

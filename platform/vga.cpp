@@ -92,6 +92,30 @@ std::uint8_t Vga::read_port(std::uint16_t port) {
 // chain-4 on, through the address's two low bits. Text modes keep their characters
 // in the text memory at 0xB8000, so the window's odd/even addressing is not modelled.
 
+void Vga::fill_window32(std::uint16_t offset, std::uint32_t value, std::uint16_t count) {
+    if (count == 0) return;
+    if (chain_4()) {
+        for (std::uint32_t k = 0; k < count; ++k) write_window32(static_cast<std::uint16_t>(offset + 4 * k), value);
+        return;
+    }
+    const std::size_t end = offset + 4u * count;
+    for (std::size_t block = offset / kBlockSize; block <= (end - 1) / kBlockSize; ++block) {
+        plane_block_written_[block] = true;
+    }
+    std::array<std::uint8_t, 4> bytes{};
+    for (unsigned i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    const bool one_byte = value == bytes[0] * 0x01010101u;  // a clear, most often
+    const MapMaskPlanes& targets = kMapMaskPlanes[sequencer_[seq_map_mask] & 0x0F];
+    for (unsigned t = 0; t < targets.count; ++t) {
+        Plane& plane = planes_[targets.plane[t]];
+        if (one_byte) {
+            std::fill(plane.begin() + offset, plane.begin() + static_cast<std::ptrdiff_t>(end), bytes[0]);
+            continue;
+        }
+        for (std::size_t at = offset; at < end; at += 4) std::copy(bytes.begin(), bytes.end(), plane.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // What the BIOS loads
 

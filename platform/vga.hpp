@@ -135,6 +135,9 @@ public:
             for (unsigned i = 0; i < 4; ++i) plane[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
         }
     }
+    // `count` doublewords from `offset` on (which must not pass 65,535), as as many
+    // calls of write_window32 would store them.
+    void fill_window32(std::uint16_t offset, std::uint32_t value, std::uint16_t count);
     std::uint8_t read_window(std::uint16_t offset) const {
         if (chain_4()) return planes_[offset & 3][offset & 0xFFFC];
         return planes_[graphics_[4] & 3][offset];

@@ -85,9 +85,7 @@ void draw_ball_scroller() {
 
     copy_ball_band();
 
-    for (std::uint16_t o = 0; o < kBallBufferBytes; o = static_cast<std::uint16_t>(o + 4)) {
-        memory::poke32(frame, static_cast<std::uint16_t>(kBallBuffer + o), 0);
-    }
+    memory::fill32(frame, kBallBuffer, 0, kBallBufferBytes / 4);  // rep stosd
 
     s.ball_scroll = static_cast<std::int16_t>(s.ball_scroll - kScrollStep);
     if (s.ball_scroll > kScrollLimit) return;

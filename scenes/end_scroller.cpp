@@ -93,9 +93,7 @@ void start_end_scroller() {
     video::modify_register(kCrtcIndex, 0x09, 0x70);
 
     video::set_map_mask(0x0F);
-    for (std::uint16_t o = 0; o < kClearedBytes; o = static_cast<std::uint16_t>(o + 4)) {
-        memory::poke32(kVideoSegment, o, 0);
-    }
+    memory::fill32(kVideoSegment, 0, 0, kClearedBytes / 4);  // rep stosd
 
     video_bios::set_dac_block(3, 13, end_palette);
     end_scroller_frame();

@@ -82,9 +82,7 @@ void wait_retrace() {
 
 void clear_page() {
     set_map_mask(0x0F);
-    for (std::uint16_t offset = 0; offset < kPageBytes; offset = static_cast<std::uint16_t>(offset + 4)) {
-        memory::poke32(screen.draw_page, offset, 0);
-    }
+    memory::fill32(screen.draw_page, 0, 0, kPageBytes / 4);  // rep stosd
 }
 
 void copy_picture_to_planes() {

@@ -83,6 +83,54 @@ TEST_F(VgaTest, ThirtyTwoBitStoreWritesFourConsecutiveOffsetsOfEachPlane) {
     }
 }
 
+// A string store leaves the planes as the single stores would, whatever the mode, the
+// map mask, the value, or where the run ends (past the window's end it wraps within
+// the segment).
+TEST_F(VgaTest, StringStoreWritesWhatItsThirtyTwoBitStoresWould) {
+    struct Run {
+        bool chained;
+        std::uint8_t mask;
+        std::uint16_t segment;
+        std::uint16_t offset;
+        std::uint32_t value;
+        std::uint16_t count;
+    };
+    const std::array<Run, 4> runs = {{
+        {false, 0x0F, 0xA000, 0, 0, 4000},
+        {false, 0x06, 0xA3E8, 12, 0x80402010, 700},
+        {true, 0x0F, 0xA000, 320, 0x04030201, 90},
+        {false, 0x09, 0xA000, 0xFFE0, 0xDEADBEEF, 16},
+    }};
+    for (const Run& run : runs) {
+        TestHost string_host;
+        TestHost single_host;
+        Machine string{Profile{}, &string_host};
+        Machine single{Profile{}, &single_host};
+        for (Machine* m : {&string, &single}) {
+            MachineScope on(*m);
+            if (run.chained) {
+                video_bios::set_mode(0x13);
+            } else {
+                unchained_320x200();
+            }
+            map_mask(run.mask);
+        }
+        {
+            MachineScope on(string);
+            memory::fill32(run.segment, run.offset, run.value, run.count);
+        }
+        {
+            MachineScope on(single);
+            for (std::uint16_t k = 0; k < run.count; ++k) {
+                memory::poke32(run.segment, static_cast<std::uint16_t>(run.offset + 4 * k), run.value);
+            }
+        }
+        for (int p = 0; p < 4; ++p) {
+            EXPECT_TRUE(std::ranges::equal(string.vga().plane(p), single.vga().plane(p))) << "plane " << p;
+        }
+    }
+}
+
 TEST_F(VgaTest, ChainFourPutsEachPixelInPlaneOfItsLowAddressBits) {
     video_bios::set_mode(0x13);
     // pixel (5, 1) of the linear mode 13h screen
