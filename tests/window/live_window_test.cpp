@@ -169,7 +169,8 @@ protected:
     // dummy device unless `sound` names other variables.
     void start(const std::string& arguments, const std::string& sound = "SDL_AUDIODRIVER=dummy") {
         // In a sanitizer build, what the libraries under the window keep is theirs.
-        const std::string command = "exec env DISPLAY=" + x_->display() + " " + sound +
+        // From the test's directory: screenshots without an output file go there.
+        const std::string command = "cd " + dir_.path().string() + " && exec env DISPLAY=" + x_->display() + " " + sound +
                                     " LSAN_OPTIONS=suppressions=" ZEK_LEAK_SUPPRESSIONS " " +
                                     std::string(ZEKDEMO_PATH) + " --data " +
                                     testing_support::generated_data().string() + " " + arguments + " >" +
@@ -358,16 +359,35 @@ TEST_F(LiveWindowTest, FromASceneThePictureAndSoundAreWhatTheyWouldBe) {
 }
 
 // The player's keys while the show plays: a seek back to program start shows the
-// setup screen again, waiting for its key; and the run goes on from there.
+// setup screen again, waiting for its key. (No file is written: a run that records
+// files does not seek.)
 TEST_F(LiveWindowTest, HomeSeeksBackToTheSetupScreen) {
-    start("--trace " + trace().string());
+    start("");
     ASSERT_TRUE(x_->press(window_, "c"));
-    ASSERT_TRUE(eventually([&] { return traced(R"("event":"scene_start","scene":"A")"); })) << output();
+    // F12 until the picture is scene A's, 320x200.
+    const auto newest_shot = [&] {
+        auto shots = screenshots(dir_.path());
+        std::sort(shots.begin(), shots.end());
+        return shots.empty() ? std::filesystem::path() : shots.back();
+    };
+    ASSERT_TRUE(eventually([&] {
+        x_->press(window_, "F12");
+        std::this_thread::sleep_for(200ms);
+        return !newest_shot().empty() && png_size(newest_shot()) == std::pair{320, 200};
+    })) << output();
+    const std::string in_scene_a = newest_shot().filename().string();
     ASSERT_TRUE(x_->press(window_, "Home"));
-    ASSERT_TRUE(x_->press(window_, "F12"));
-    ASSERT_TRUE(eventually([&] { return screenshots(dir_.path()).size() == 1; }));
-    const auto shot = screenshots(dir_.path()).front();
-    EXPECT_TRUE(eventually([&] { return png_size(shot) == std::pair{720, 400}; })) << "not the setup screen";
+    // Then until a picture of an earlier frame comes: the setup screen, 720x400.
+    std::filesystem::path back;
+    ASSERT_TRUE(eventually([&] {
+        x_->press(window_, "F12");
+        std::this_thread::sleep_for(200ms);
+        for (const auto& shot : screenshots(dir_.path())) {
+            if (shot.filename().string() < in_scene_a) back = shot;
+        }
+        return !back.empty();
+    })) << output();
+    EXPECT_TRUE(eventually([&] { return png_size(back) == std::pair{720, 400}; })) << back;
     x_->close(window_);
     EXPECT_EQ(finish(), 0) << output();
 }
