@@ -1,16 +1,23 @@
 #!/usr/bin/env python3
 """Serves the web page's folder (build-web/site) on the loopback address.
 
-Any static web server will do for the page; this one only makes sure that the module
-is sent as application/wasm, which the browser needs to compile it while it loads,
-and that nothing is cached between builds.
+Any static web server will do for the page; this one makes sure that the module is
+sent as application/wasm, which the browser needs to compile it while it loads, that
+nothing is cached between builds, and that the module, the page's files and the data
+files go gzip-compressed to a browser that accepts it (the module to about a third).
 
     scripts/serve_web.py [--port 8080] [--quiet] DIRECTORY
 """
 import argparse
 import functools
+import gzip
 import http.server
+import os
 import sys
+import threading
+
+# What is worth compressing: everything but the pictures and sounds already packed.
+COMPRESSED_TYPES = ("application/wasm", "text/", "application/octet-stream", "application/json")
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -21,6 +28,43 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         ".ZEK": "application/octet-stream",
     }
     quiet = False
+    # Compressed files by path, with the modification time and size they were made from.
+    _compressed = {}
+    _lock = threading.Lock()
+
+    def send_head(self):
+        path = self.translate_path(self.path)
+        accepts = "gzip" in self.headers.get("Accept-Encoding", "")
+        if not accepts or not os.path.isfile(path):
+            return super().send_head()
+        kind = self.guess_type(path)
+        if not kind.startswith(COMPRESSED_TYPES):
+            return super().send_head()
+        try:
+            body = self._gzipped(path)
+        except OSError:
+            return super().send_head()
+        self.send_response(200)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Vary", "Accept-Encoding")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        return _Body(body)
+
+    @classmethod
+    def _gzipped(cls, path):
+        stat = os.stat(path)
+        stamp = (stat.st_mtime_ns, stat.st_size)
+        with cls._lock:
+            known = cls._compressed.get(path)
+            if known and known[0] == stamp:
+                return known[1]
+        with open(path, "rb") as file:
+            body = gzip.compress(file.read(), compresslevel=6, mtime=0)
+        with cls._lock:
+            cls._compressed[path] = (stamp, body)
+        return body
 
     def end_headers(self):
         self.send_header("Cache-Control", "no-store")
@@ -31,10 +75,24 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             super().log_message(format, *args)
 
 
-def serve(directory, port, quiet=False, ready=None):
+class _Body:
+    """A compressed body as the file object that send_head returns."""
+
+    def __init__(self, data):
+        self.data = data
+
+    def read(self, size=-1):
+        data, self.data = (self.data, b"") if size < 0 else (self.data[:size], self.data[size:])
+        return data
+
+    def close(self):
+        self.data = b""
+
+
+def serve(directory, port, quiet=False, ready=None, handler_class=Handler):
     """Serves until interrupted; `ready(server)` is called once it listens."""
-    handler = functools.partial(Handler, directory=directory)
-    Handler.quiet = quiet
+    handler = functools.partial(handler_class, directory=directory)
+    handler_class.quiet = quiet
     with http.server.ThreadingHTTPServer(("127.0.0.1", port), handler) as server:
         if ready:
             ready(server)

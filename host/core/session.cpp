@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/machine.hpp"
 
@@ -60,7 +61,9 @@ void Session::start_at(Moment moment) {
     start_ = moment;
     phase_ = Phase::skipping;
     span_started_ = false;
-    if (moment.kind == Moment::Kind::frame) run_through_ = moment.frame;
+    // Paused, the run goes on unseen to the moment and stops there: to the frame, or,
+    // until the scene's first frame is known, through every frame.
+    run_through_ = moment.kind == Moment::Kind::frame ? moment.frame : std::numeric_limits<std::uint64_t>::max();
 }
 
 void Session::end_after(Moment moment) {

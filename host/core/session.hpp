@@ -143,7 +143,8 @@ public:
     void hold_after(std::optional<std::uint64_t> frame) { hold_after_ = frame; }
     bool held() const { return hold_after_ && frame_ > *hold_after_; }
     // Runs unseen, silent and unrecorded from program start to `moment` ('D' being
-    // the picture show from the end of scene C). Before the run.
+    // the picture show from the end of scene C). Before the run; paused first, the
+    // show stays paused there, the moment's picture on screen.
     void start_at(Moment moment);
     // Ends the run after `moment`: after frame N, or before a scene's first picture.
     void end_after(Moment moment);
@@ -155,8 +156,11 @@ public:
     bool showing() const { return phase_ != Phase::skipping && !stopper_.requested(); }
 
     // ---- the player ----------------------------------------------------------------
-    // Whether the show can seek: not while files are recorded (they hold one run).
-    bool can_seek() const { return recording_ == nullptr || !recording_->writes_files(); }
+    // Whether the show can seek: not while files are recorded (they hold one run), nor
+    // once it has been asked to end (a new start would forget it is on its way out).
+    bool can_seek() const {
+        return (recording_ == nullptr || !recording_->writes_files()) && !stopper_.requested();
+    }
     // Shows frame `frame` (at most the last), as a run that waited would; paused, the
     // show stays paused there. False when the show cannot seek.
     bool seek(std::uint64_t frame);

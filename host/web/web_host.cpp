@@ -37,6 +37,11 @@ void PageClock::wait_until(double when, bool still) {
 
 void WebFrontend::take_events(Session& session) {
     report_input(session);
+    if (input_.data_pending && (!input_.keys.empty() || input_.mouse_buttons != 0 || !input_.player.empty())) {
+        // Whatever the viewer does next may have the program read its files.
+        page::finish_loading_data();
+        input_.data_pending = false;
+    }
     for (; !input_.keys.empty(); input_.keys.pop_front()) {
         if (const auto key = keystroke_named(input_.keys.front())) session.press(*key);
     }

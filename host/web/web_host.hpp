@@ -38,6 +38,9 @@ struct PageInput {
         double value = 0;  // the frame, the direction, the factor
     };
     std::deque<Request> player;
+    // The site's data files are on their way: the machine waits for them before it
+    // takes the first input (the setup screen needs none of them).
+    bool data_pending = false;
 };
 
 // The page's monotonic clock. A wait gives the browser its turn until the time waited

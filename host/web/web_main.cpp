@@ -1,12 +1,20 @@
-// zekdemo in a web page: fetches the data files, then plays the show in the page for
-// as long as the page is open, again whenever the page asks (another data folder, or
-// the viewer's "again" after the end). The page reaches the module through the
-// functions below, called from its event handlers while the machine is suspended.
+// zekdemo in a web page: plays the show in the page for as long as the page is open,
+// again whenever the page asks (another data folder, or the viewer's "again" after the
+// end). The site's data files are fetched meanwhile: the setup screen shows at once,
+// and the machine waits for them only when the viewer's first key or button comes. A
+// link to a moment opens the first show paused there. The page reaches the module
+// through the functions below, called from its event handlers while the machine is
+// suspended.
 #include <emscripten.h>
 
 #include <array>
+#include <optional>
+#include <sstream>
 #include <string>
 
+#include "host/core/input_script.hpp"
+#include "host/core/moment.hpp"
+#include "host/core/options.hpp"
 #include "host/core/run.hpp"
 #include "host/core/session.hpp"
 #include "host/web/web_host.hpp"
@@ -14,6 +22,7 @@
 #include "platform/clock.hpp"
 #include "platform/machine.hpp"
 #include "store/data_files.hpp"
+#include "tools/zekdata/check.hpp"
 
 namespace {
 
@@ -36,12 +45,31 @@ std::string data_file_names() {
     return names;
 }
 
+// A link to a moment: the first show opens paused there, with the input that the
+// link gives (a headless run's, unless it says otherwise).
+struct Link {
+    host::Moment moment;
+    std::vector<host::InputEvent> input;
+};
+std::optional<Link> link;
+
 // One show on a new machine, to its end; what the page is told.
 void play_show(const std::string& data_directory) {
     host::page::show_started(data_directory);
     host::WebFrontend frontend(page_input);
     host::PageClock clock;
     host::Session session(frontend, nullptr, &clock);
+    if (link) {
+        if (page_input.data_pending) {
+            host::page::finish_loading_data();
+            page_input.data_pending = false;
+        }
+        session.set_paused(true);
+        session.start_at(link->moment);
+        for (const host::InputEvent& event : link->input) session.input().add(event);
+        link.reset();
+        frontend.state_changed(session);  // on its way, unseen
+    }
     const host::RunResult result = host::run_session(session, platform::Profile{}, data_directory);
     frontend.report_input(session);
     host::page::show_ended(result.status, result.why);
@@ -125,6 +153,34 @@ EMSCRIPTEN_KEEPALIVE void zek_survey() {
     player_request(host::PageInput::Request::Kind::survey);
 }
 
+// Before the first show: opens it paused at the moment in page_text ("G", "83.4",
+// "frame:5000"), followed after a space by the input script to run with; false when
+// either cannot be read (the show then opens at its start).
+EMSCRIPTEN_KEEPALIVE int zek_open_at() {
+    const std::string text = page_text_string();
+    const std::size_t space = text.find(' ');
+    const std::optional<host::Moment> moment = host::parse_moment(text.substr(0, space));
+    if (!moment) return 0;
+    try {
+        link = Link{*moment, host::parse_input_script(space == std::string::npos ? host::kDefaultHeadlessInput
+                                                                                  : text.substr(space + 1))};
+    } catch (const std::exception&) {
+        return 0;
+    }
+    return 1;
+}
+
+// The data files in the directory named in page_text, checked as zekdata --check
+// checks them: its report, file by file, and a last line that says whether the set
+// is whole.
+EMSCRIPTEN_KEEPALIVE const char* zek_check_data() {
+    static std::string report;
+    std::ostringstream out;
+    zekdata::print_check(zekdata::check_directory(page_text_string()), out);
+    report = out.str();
+    return report.c_str();
+}
+
 // Plays the show from the data directory named in page_text, ending a running one.
 EMSCRIPTEN_KEEPALIVE void zek_play() {
     page_input.restart_directory = page_text_string();
@@ -135,7 +191,8 @@ EMSCRIPTEN_KEEPALIVE void zek_play() {
 
 int main() {
     std::string directory = "/data";
-    host::page::load_data(directory, data_file_names());
+    host::page::start_loading_data(directory, data_file_names());
+    page_input.data_pending = true;
     for (;;) {
         // Keys pressed between two shows are not the next show's.
         page_input.keys.clear();

@@ -37,8 +37,12 @@ EM_JS(void, js_wake, (), {
     if (wake) wake();
 });
 
-EM_ASYNC_JS(int, js_load_data, (const char* directory, const char* names), {
-    return await Module.zek.loadData(UTF8ToString(directory), UTF8ToString(names).split(","));
+EM_JS(void, js_start_loading_data, (const char* directory, const char* names), {
+    Module.zekData = Module.zek.loadData(UTF8ToString(directory), UTF8ToString(names).split(","));
+});
+
+EM_ASYNC_JS(int, js_finish_loading_data, (), {
+    return await Module.zekData;
 });
 
 EM_JS(void, js_show_frame, (double frame, const std::uint8_t* rgba, int width, int height, int first, int last), {
@@ -104,8 +108,12 @@ void wake() {
     js_wake();
 }
 
-int load_data(const std::string& directory, const std::string& comma_separated_names) {
-    return js_load_data(directory.c_str(), comma_separated_names.c_str());
+void start_loading_data(const std::string& directory, const std::string& comma_separated_names) {
+    js_start_loading_data(directory.c_str(), comma_separated_names.c_str());
+}
+
+int finish_loading_data() {
+    return js_finish_loading_data();
 }
 
 void show_frame(std::uint64_t frame, std::span<const std::uint8_t> rgba, int width, int height, int first_row,

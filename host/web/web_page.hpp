@@ -28,9 +28,12 @@ void wait_for_input();
 // Ends a wait_until or a wait_for_input; called by each of the module's functions
 // that the page calls.
 void wake();
-// Fetches the named files from the site's data/ folder into the in-memory file system
-// at `directory`; returns how many were found. Suspends the machine like wait_until.
-int load_data(const std::string& directory, const std::string& comma_separated_names);
+// Begins to fetch the named files from the site's data/ folder into the in-memory file
+// system at `directory`, and returns at once: the setup screen needs none of them.
+void start_loading_data(const std::string& directory, const std::string& comma_separated_names);
+// Waits until they have arrived (the machine suspended like wait_until); returns how
+// many were found.
+int finish_loading_data();
 
 // A composed picture, RGBA, `width` x `height`, rows top to bottom, of which only rows
 // `first_row` to `last_row` - 1 differ from the picture shown before. The page paints

@@ -294,6 +294,65 @@ TEST(Player, SlowMotionPacesTheSameFramesFurtherApartAndStretchesTheSound) {
     EXPECT_NEAR(apart, 4 * host::frame_seconds(1), 1e-9);
 }
 
+// Asked to end, the show leaves through its exit path: a seek or a survey asked for on
+// the way out (a page's timeline, a key held) would start the program again and
+// forget it.
+TEST(Player, NoSeekOnceTheShowIsAskedToEnd) {
+    Watcher w;
+    host::Session session(w, nullptr, nullptr);
+    bool sought = true;
+    w.at_frame[300] = [&](host::Session& s) { s.stopper().request("the viewer closed the page"); };
+    w.at_frame[301] = [&](host::Session& s) {
+        sought = s.seek(10);
+        s.want_survey();
+    };
+    const host::RunResult result = run(session);
+    EXPECT_FALSE(sought);
+    EXPECT_EQ(session.restarts(), 0u);
+    EXPECT_EQ(result.status, 0) << result.why;
+
+    Watcher plain;
+    host::Session left(plain, nullptr, nullptr);
+    plain.at_frame[300] = [&](host::Session& s) { s.stopper().request("the viewer closed the page"); };
+    EXPECT_EQ(result.frames, run(left).frames) << "it left as a show asked to end and nothing more does";
+}
+
+// A link to a moment: paused before the run, the show goes unseen to the moment and
+// stays paused there, its picture the uninterrupted run's; going on, it plays on as
+// that run does.
+TEST(Player, OpenedPausedAtAMomentItShowsThatMomentAndStaysThere) {
+    const Watcher& whole = whole_run();
+    const std::uint64_t g = first_picture(whole.events, 'G');
+    struct Case {
+        const char* where;
+        host::Moment moment;
+        std::uint64_t frame;
+    };
+    const Case cases[] = {
+        {"scene G", host::Moment::at_scene('G'), g},
+        {"a frame inside scene E", host::Moment::at_frame(first_picture(whole.events, 'E') + 700),
+         first_picture(whole.events, 'E') + 700},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.where);
+        Watcher w;
+        host::Session session(w, nullptr, nullptr);
+        session.set_paused(true);
+        session.start_at(k.moment);
+        int waits = 0;
+        w.while_paused = [&](host::Session& s) {
+            if (++waits == 3) s.set_paused(false);
+        };
+        session.end_after(host::Moment::at_frame(k.frame + 100));
+        ASSERT_EQ(run(session).status, 0);
+        EXPECT_EQ(waits, 3) << "it stopped at the moment and waited for the viewer";
+        const Seen seen = seen_from(w, {}, 0, k.frame + 100);
+        ASSERT_FALSE(seen.screen.empty());
+        EXPECT_EQ(seen.screen.front().first, k.frame);
+        EXPECT_TRUE(seen.screen == seen_from(whole, {}, k.frame, k.frame + 100).screen);
+    }
+}
+
 TEST(Player, NoSeekWhileFilesAreRecorded) {
     class Files : public host::Recording {
     public:

@@ -7,19 +7,28 @@ space; plays the show again and ends it with the mouse; plays it again and picks
 folder of data files. Each held picture, screenshot from the page, must equal the headless PNG of
 the same frame for the same input, scaled to the canvas by nearest neighbour; the
 page's trace must equal the headless run's, line for line, and end in the show's own
-exit; the console must hold no error. Prints the size of the module and its script,
-the time to the setup screen and the page's frame rate.
+exit; the console must hold no error. Then, on pages of their own: a phone's, upright
+and sideways, started, ended and held by touch; links to a moment, paused on the
+headless frame, stepped and sought on the timeline; sharp scaling's even strokes; the
+setup screen before the data files have arrived; wrong files picked, and back to the
+built-in data. Prints the size of the module and its script, the time to the setup
+screen (on loopback and over an emulated 10 Mbit/s line) and the page's frame rate.
 
     tests/web/browser_test.py SITE_DIR ZEKDEMO
 """
+import base64
 import io
 import json
+import math
+import random
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 import threading
+import time
+from decimal import Decimal
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
@@ -86,6 +95,8 @@ def scaled_mismatches(shot, reference):
 
 
 def canvas_clip(page):
+    # The setup screen's buttons lie over the picture: out of the way of its pixels.
+    page.evaluate("document.getElementById('start').style.visibility = 'hidden'")
     rect = page.evaluate("(() => { const r = document.getElementById('picture').getBoundingClientRect();"
                          " return [r.x, r.y, r.width, r.height]; })()")
     return tuple(round(v) for v in rect)
@@ -101,7 +112,7 @@ def headless_run(zekdemo, data, input_script, frames, workdir):
     frames_dir = os.path.join(workdir, "frames")
     status = subprocess.run([zekdemo, "--headless", "--data", data, "--input", input_script,
                              "--frames", frames_dir, "--frame-list", ",".join(str(f) for f in frames),
-                             "--trace", trace], stdout=subprocess.DEVNULL).returncode
+                             "--trace", trace], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
     with open(trace) as lines:
         return [line.rstrip("\n") for line in lines], frames_dir, status
 
@@ -200,7 +211,325 @@ def check_again_and_folder(page, checks, zekdemo, data, workdir):
                  "the show from the folder, with a file missing, runs as headless from that folder",
                  f"{run} / {trace}")
     missing = [message for message in page.console("log") if "VELTOR05.ZEK" in message]
-    checks.check(len(missing) == 1, "the show says which file the folder lacks", f"{missing}")
+    on_page = page.evaluate("!document.getElementById('messages').hidden && "
+                            "document.getElementById('messages').textContent")
+    checks.check(len(missing) == 1 and on_page and "VELTOR05.ZEK" in on_page,
+                 "the show says on the page which file the folder lacks", f"{missing} / {on_page!r}")
+    listed = page.evaluate("zek.findings.problems")
+    checks.check(any(line.startswith("VELTOR05.ZEK") and "missing" in line for line in listed),
+                 "the folder's check lists the missing file before the show starts", str(listed))
+    check_wrong_files(page, checks, workdir)
+
+
+# ---- the player, the phone, links, scaling and loading, each on a page of its own ----
+
+# Every page the checks open, for their consoles at the end.
+PAGES = []
+
+
+def new_page(browser, *args, **kwargs):
+    page = browser.open_page(*args, **kwargs)
+    PAGES.append(page)
+    return page
+
+
+def start_server(site, handler_class=serve_web.Handler):
+    ready = threading.Event()
+    servers = []
+
+    def listening(server):
+        servers.append(server)
+        ready.set()
+
+    threading.Thread(target=serve_web.serve, args=(site, 0, True, listening, handler_class), daemon=True).start()
+    ready.wait(10)
+    return servers[0], f"http://127.0.0.1:{servers[0].server_address[1]}/"
+
+
+def frame_at_seconds(text):
+    """The frame on screen at a time from program start, as zekdemo's --from reads it."""
+    microseconds = int(Decimal(text) * 1_000_000)
+    return microseconds * 25_175 // 359_200_000
+
+
+def page_picture(page):
+    """The picture on the page's canvas as the machine composed it, as an RGB image."""
+    picture = page.evaluate("zek.picture()")
+    return Image.frombytes("RGB", (picture["width"], picture["height"]), base64.b64decode(picture["rgb"]))
+
+
+def first_picture(trace, scene):
+    return next(json.loads(line)["frame"] + 1 for line in trace
+                if '"scene_start"' in line and f'"scene":"{scene}"' in line)
+
+
+def wait_paused_at(page, frame, what):
+    return page.wait_for(f"window.zek && zek.player.paused && !zek.player.seeking && zek.player.frame === {frame}"
+                         f" && zek.shownFrame === {frame}", what)
+
+
+def check_links(browser, url, checks, zekdemo, data, workdir):
+    """A link to scene G and one to a time open paused on the headless run's frame,
+    pixel for pixel; a step, the link button and a seek on the timeline go on from
+    there as a headless run would."""
+    trace, _, _ = headless_run(zekdemo, data, "140:c", [0], workdir)
+    scene_g = first_picture(trace, "G")
+    for fragment, target in (("#scene=G", scene_g), ("#t=83.4", frame_at_seconds("83.4"))):
+        page = new_page(browser, 1280, 800)
+        page.send("Page.navigate", {"url": url + fragment})
+        wait_paused_at(page, target, f"the page opened at {fragment}")
+        _, frames_dir, _ = headless_run(zekdemo, data, "140:c", [target, target + 1], workdir)
+        checks.check(page_picture(page).tobytes() == frame_png(frames_dir, target).convert("RGB").tobytes()
+                     and page.evaluate("zek.phase") == "running",
+                     f"a link to {fragment} opens paused on the headless frame {target}, pixel for pixel")
+        if fragment != "#scene=G":
+            page.evaluate("window.close()")
+            continue
+        page.click("#step")
+        wait_paused_at(page, target + 1, "a step from the link's moment")
+        checks.check(page_picture(page).tobytes() == frame_png(frames_dir, target + 1).convert("RGB").tobytes(),
+                     "the step button shows the headless run's next frame")
+        page.click("#link")
+        link = page.wait_for("zek.link", "the link to this moment")
+        fields = dict(part.split("=", 1) for part in link.split("#", 1)[1].split("&"))
+        checks.check(frame_at_seconds(fields["t"]) == target + 1 and "input" not in fields,
+                     "the link button names the frame on screen", link)
+        # The timeline, once the survey has marked the scenes on it.
+        page.wait_for("zek.lastFrame && document.querySelectorAll('#marks span').length >= 8", "the timeline's scenes")
+        last_frame = page.evaluate("zek.lastFrame")
+        x, y, width, height = page.box("#timeline")
+        where = x + width * 0.3
+        seek_to = round((where - x) / width * (last_frame - 1))
+        page.send("Input.dispatchMouseEvent", {"type": "mousePressed", "x": where, "y": y + height / 2,
+                                               "button": "left", "buttons": 1, "clickCount": 1})
+        page.send("Input.dispatchMouseEvent", {"type": "mouseReleased", "x": where, "y": y + height / 2,
+                                               "button": "left", "buttons": 0, "clickCount": 1})
+        wait_paused_at(page, seek_to, f"the timeline's seek to frame {seek_to}")
+        _, frames_dir, _ = headless_run(zekdemo, data, "140:c", [seek_to], workdir)
+        checks.check(page_picture(page).tobytes() == frame_png(frames_dir, seek_to).convert("RGB").tobytes(),
+                     f"a click on the timeline shows the headless frame {seek_to}")
+        checks.check(page.evaluate("zek.chapters.find((c) => c.scene === 'G').frame") == scene_g,
+                     "the timeline's mark of scene G is where the link went")
+        page.evaluate("window.close()")
+
+
+def stroke_widths(shot, reference, axis):
+    """How wide each one-pixel stroke of the reference comes out in the screenshot,
+    measured across it (axis 0: vertical strokes, their width; 1: horizontal ones,
+    their height) as the sum of its light over the screenshot's pixels, in pixels."""
+    ref = reference.convert("RGB")
+    shot_pixels = shot.convert("L").load()
+    ref_pixels = ref.load()
+    sw, sh = ref.size
+    ow, oh = shot.size
+    widths = []
+    lit = lambda x, y: 0 <= x < sw and 0 <= y < sh and sum(ref_pixels[x, y]) > 0
+    for y in range(sh):
+        for x in range(sw):
+            if not lit(x, y):
+                continue
+            # A stretch of three pixels of a stroke one pixel across, nothing lit within
+            # two pixels beside it: across its middle pixel, only the stroke's light.
+            along = (0, 1) if axis == 0 else (1, 0)
+            if not (lit(x - along[0], y - along[1]) and lit(x + along[0], y + along[1])):
+                continue
+            if any(lit(x + a * along[0] + k * along[1], y + a * along[1] + k * along[0])
+                   for a in (-2, -1, 0, 1, 2) for k in (-2, -1, 1, 2)):
+                continue
+            level = Image.new("RGB", (1, 1), ref_pixels[x, y]).convert("L").getpixel((0, 0))
+            # The screenshot's pixels that the stroke's pixel can reach, filtered: from
+            # half a pixel before it to half a pixel after it (the pixels two away,
+            # dark, reach no further in).
+            if axis == 0:
+                row = int((y + 0.5) * oh / sh)
+                lo, hi = math.floor((x - 0.5) * ow / sw), math.ceil((x + 1.5) * ow / sw)
+                light = sum(shot_pixels[c, row] for c in range(max(0, lo), min(ow, hi)))
+            else:
+                column = int((x + 0.5) * ow / sw)
+                lo, hi = math.floor((y - 0.5) * oh / sh), math.ceil((y + 1.5) * oh / sh)
+                light = sum(shot_pixels[column, r] for r in range(max(0, lo), min(oh, hi)))
+            widths.append(light / level)
+    return widths
+
+
+def check_sharp_scaling(browser, url, checks, zekdemo, data, workdir):
+    """At 1280x800, sharp scaling (the default) makes every one-pixel stroke of the
+    setup screen's letters the same width and height; nearest neighbour, for
+    contrast, makes some one pixel and some two."""
+    _, frames_dir, _ = headless_run(zekdemo, data, "140:c", [SETUP_FRAME], workdir)
+    reference = frame_png(frames_dir, SETUP_FRAME)
+    spreads = {}
+    for scaling in ("sharp", "nearest"):
+        page = new_page(browser, 1280, 800)
+        query = "" if scaling == "sharp" else "&scaling=nearest"
+        page.send("Page.navigate", {"url": f"{url}?hold={SETUP_FRAME}{query}"})
+        hold = page.wait_for(f"window.zek && zek.heldFrame === {SETUP_FRAME} && zek.shownFrame === {SETUP_FRAME} && zek.display",
+                             "the setup screen held")
+        time.sleep(0.2)  # painted at the next animation frame
+        shot = Image.open(io.BytesIO(page.screenshot(canvas_clip(page))))
+        shot.save(os.path.join(workdir, f"setup_{scaling}.png"))
+        for axis, name in ((0, "width"), (1, "height")):
+            widths = stroke_widths(shot, reference, axis)
+            scale = (shot.size[0] / reference.size[0], shot.size[1] / reference.size[1])[axis]
+            spreads[scaling, name] = (min(widths), max(widths), scale, len(widths))
+        if scaling == "sharp":
+            checks.check(hold["kind"] == "webgl" or hold["kind"] == "canvas", f"the page scales with {hold['kind']}")
+        page.evaluate("window.close()")
+    for name in ("width", "height"):
+        low, high, scale, count = spreads["sharp", name]
+        checks.check(count > 20 and high - low < 0.25 and abs((low + high) / 2 - scale) < 0.15,
+                     f"sharp scaling: every one-pixel stroke of the setup screen comes out {scale:.2f} pixels in {name}",
+                     f"{count} strokes, {low:.2f} to {high:.2f}")
+    low, high, _, _ = spreads["nearest", "width"]
+    checks.check(high - low > 0.9, "nearest neighbour, for contrast, makes strokes of unequal width",
+                 f"{low:.2f} to {high:.2f}")
+
+
+def check_phone(browser, url, checks, zekdemo, data, workdir):
+    """A phone upright: the picture spans the width, the bar below it. "Start with
+    sound" starts the show and its sound from the tap; End ends it through the exit
+    path; after "Play again", "Start in silence", and a press held on the picture ends
+    it; a tap is not a press. Sideways, the picture fills the height."""
+    page = new_page(browser, 390, 844, phone=True)
+    page.send("Page.navigate", {"url": url})
+    page.wait_for("window.zek && zek.phase === 'setup' && zek.shownFrame >= 20 && "
+                  "!document.getElementById('start').hidden", "the phone's setup screen")
+    _, _, canvas_width, canvas_height = page.box("#picture")
+    _, bar_top, _, _ = page.box("#bar")
+    _, canvas_top, _, _ = page.box("#picture")
+    checks.check(canvas_width >= 384 and bar_top >= canvas_top + canvas_height - 1,
+                 "upright on a phone, the picture spans the width and the bar lies below it",
+                 f"canvas {canvas_width}x{canvas_height} at {canvas_top}, bar at {bar_top}")
+    checks.check(page.evaluate("zek.status") == "Press c or tap Start with sound", "the status at the setup screen",
+                 page.evaluate("zek.status"))
+    with open(os.path.join(workdir, "phone_setup.png"), "wb") as shot:
+        shot.write(page.screenshot((0, 0, 390, 844)))
+    page.tap("#start-sound")
+    audio = page.wait_for("zek.audio && zek.audio.played > 0 && zek.soundState === 'running' && zek.audio",
+                          "the sound playing after the tap")
+    page.wait_for("zek.traceLines.some((line) => line.includes('\"scene\":\"A\"'))", "scene A on the phone")
+    checks.check(audio["played"] > 0 and page.evaluate("zek.status").startswith("The show is running"),
+                 "a tap on Start with sound starts the show and its sound", page.evaluate("zek.status"))
+    page.tap("#end")
+    ended = page.wait_for("zek.ended", "the end by the End button")
+    run = page.evaluate("zek.run")
+    trace, _, status = headless_run(zekdemo, data, ",".join(run["inputLog"]), [0], workdir)
+    checks.check(ended == {"status": 0, "why": ""} and run["traceLines"] == trace and status == 0
+                 and any(event.endswith(":end") for event in run["inputLog"]) and '"exit"' in trace[-1],
+                 "the End button ends the show through its exit path, as headless with the same input",
+                 f"{run['inputLog']} {ended}")
+    checks.check(page.evaluate("zek.status").startswith("The show has ended"), "the status after the end",
+                 page.evaluate("zek.status"))
+
+    page.tap("#again")
+    page.wait_for("zek.runs.length === 2 && zek.phase === 'setup'", "the show again")
+    checks.check(page.evaluate("zek.status") == "Press c or tap Start with sound",
+                 "Play again starts the status afresh", page.evaluate("zek.status"))
+    page.tap("#start-silent")
+    page.wait_for("zek.traceLines.some((line) => line.includes('\"scene\":\"A\"'))", "scene A in silence")
+    x, y, width, height = page.box("#picture")
+    page.touch(x + width / 2, y + height / 2)
+    time.sleep(0.8)
+    tapped = page.evaluate("zek.inputLog")
+    page.touch(x + width / 2, y + height / 2, hold_seconds=0.8)
+    page.wait_for("zek.ended", "the end by a held press")
+    run = page.evaluate("zek.run")
+    trace, _, status = headless_run(zekdemo, data, ",".join(run["inputLog"]), [0], workdir)
+    checks.check(not any("mouse" in event for event in tapped), "a tap on the picture is not a press", str(tapped))
+    checks.check(any(event.endswith(":mouse=1") for event in run["inputLog"]) and run["traceLines"] == trace
+                 and run["ended"] == {"status": 0, "why": ""},
+                 "a press held on the picture is the show's mouse button and ends it, as headless",
+                 str(run["inputLog"]))
+
+    page.resize(844, 390, phone=True)
+    try:
+        page.wait_for("Math.abs(document.getElementById('picture').getBoundingClientRect().height - 390) <= 2",
+                      "the picture filling the height sideways", limit_seconds=5)
+    except ProtocolError:
+        pass
+    with open(os.path.join(workdir, "phone_sideways.png"), "wb") as shot:
+        shot.write(page.screenshot((0, 0, 844, 390)))
+    _, _, width, height = page.box("#picture")
+    checks.check(abs(height - 390) <= 2, "sideways on a phone, the picture fills the height", f"{width}x{height}")
+    page.evaluate("window.close()")
+
+
+class HeldData(serve_web.Handler):
+    """Holds the data files back until `release` is set."""
+    release = threading.Event()
+
+    def send_head(self):
+        if "/data/" in self.path:
+            self.release.wait(60)
+        return super().send_head()
+
+
+def check_loading(browser, site, checks, zekdemo, data, workdir):
+    """The setup screen shows while the data files are held back by the server; the
+    setup screen's key waits for them, and the show then runs as headless."""
+    server, url = start_server(site, HeldData)
+    try:
+        page = new_page(browser, 1280, 800)
+        page.send("Page.navigate", {"url": url})
+        page.wait_for("window.zek && zek.phase === 'setup' && zek.shownFrame >= 40", "the setup screen without data")
+        page.press("c", "KeyC", 67, "c")
+        time.sleep(0.5)
+        waiting = page.evaluate("[zek.inputLog.length, zek.phase]")
+        HeldData.release.set()
+        page.wait_for("zek.traceLines.some((line) => line.includes('\"scene\":\"A\"'))", "scene A after the data")
+        page.press(" ", "Space", 32, " ")
+        page.wait_for("zek.ended", "the end of the show")
+        run = page.evaluate("zek.run")
+        trace, _, _ = headless_run(zekdemo, data, ",".join(run["inputLog"]), [0], workdir)
+        checks.check(waiting == [0, "setup"] and run["traceLines"] == trace,
+                     "the setup screen shows before the data files arrive, its key waits for them, and the show "
+                     "then runs as headless", f"{waiting} {run['inputLog']}")
+        page.evaluate("window.close()")
+    finally:
+        server.shutdown()
+
+
+def time_to_setup(browser, url, throttled):
+    """When the setup screen's first frame was shown after the page began to load (ms),
+    on loopback or over an emulated 10 Mbit/s line with 40 ms of latency."""
+    page = new_page(browser, 1280, 800)
+    if throttled:
+        page.send("Network.enable")
+        page.send("Network.emulateNetworkConditions", {"offline": False, "latency": 40,
+                                                         "downloadThroughput": 10e6 / 8, "uploadThroughput": 10e6 / 8})
+    page.send("Page.navigate", {"url": url})
+    page.wait_for("window.zek && zek.shownFrame >= 12", "the setup screen")
+    shown = page.evaluate("zek.frameTimes[12]")
+    page.evaluate("window.close()")
+    return shown
+
+
+def check_wrong_files(page, checks, folder_root):
+    """A folder of 21 files of random bytes: the page lists what is wrong with them
+    before the show starts; a button goes back to the built-in data."""
+    shows = page.evaluate("zek.runs.length")
+    folder = os.path.join(folder_root, "noise")
+    os.makedirs(folder)
+    names = page.evaluate("Module.UTF8ToString(Module._zek_data_file_names())").split(",")
+    noise = random.Random(7)
+    for name in names:
+        with open(os.path.join(folder, name), "wb") as file:
+            file.write(bytes(noise.randrange(256) for _ in range(noise.randrange(1, 5000))))
+    document = page.send("DOM.getDocument")["root"]["nodeId"]
+    picker = page.send("DOM.querySelector", {"nodeId": document, "selector": "#folder"})["nodeId"]
+    page.send("DOM.setFileInputFiles", {"nodeId": picker, "files": [folder]})
+    page.wait_for(f"zek.runs.length === {shows + 1}", "the show from the noise")
+    findings = page.evaluate("zek.findings")
+    visible = page.evaluate("!document.getElementById('findings').hidden && "
+                            "document.getElementById('findings-list').textContent")
+    checks.check(findings["found"] == 21 and len(findings["problems"]) >= 5 and "not" in findings["verdict"]
+                 and visible and "too short" in visible,
+                 "21 files of random bytes: their faults are listed on the page before the show starts",
+                 str(findings)[:600])
+    page.evaluate("document.getElementById('builtin').click()")
+    page.wait_for(f"zek.runs.length === {shows + 2} && zek.phase === 'setup'", "the built-in data again")
+    checks.check(page.evaluate("zek.run.directory") == "/data" and page.evaluate("document.getElementById('findings').hidden"),
+                 "a button goes back to the built-in data")
 
 
 def main():
@@ -234,7 +563,8 @@ def main():
         page = browser.open_page(*VIEWPORT)
         # The setup screen, held from the start a few frames in: no key has been pressed yet.
         setup_frame = SETUP_FRAME
-        page.send("Page.navigate", {"url": f"{url}?hold={setup_frame}"})
+        # Nearest neighbour, so that each screenshot's pixel is one of the frame's.
+        page.send("Page.navigate", {"url": f"{url}?hold={setup_frame}&scaling=nearest"})
         page.wait_for(f"window.zek && zek.heldFrame === {setup_frame} && zek.shownFrame === {setup_frame}",
                       f"held at frame {setup_frame}")
         setup_shot = Image.open(io.BytesIO(page.screenshot(canvas_clip(page))))
@@ -297,8 +627,15 @@ def main():
         check_player(page, checks, zekdemo, data, workdir)
         check_again_and_folder(page, checks, zekdemo, data, workdir)
 
-        problems = page.problems()
-        checks.check(not problems, "the console holds no error", "\n  ".join(problems))
+        check_sharp_scaling(browser, url, checks, zekdemo, data, workdir)
+        check_links(browser, url, checks, zekdemo, data, workdir)
+        check_phone(browser, url, checks, zekdemo, data, workdir)
+        check_loading(browser, site, checks, zekdemo, data, workdir)
+        loopback = time_to_setup(browser, url, throttled=False)
+        throttled = time_to_setup(browser, url, throttled=True)
+
+        problems = page.problems() + [problem for other in PAGES for problem in other.problems()]
+        checks.check(not problems, "the consoles hold no error", "\n  ".join(problems))
         for warning in page.console("warning"):
             print(f"console warning: {warning}")
 
@@ -309,6 +646,8 @@ def main():
         phases = {setup_images[setup_frame], setup_images[setup_frame - 8]}
         whole = next(f for f in range(setup_frame + 1) if all(i in phases for i in setup_images[f:]))
         print(f"figure: the setup screen (frame {whole}) showed {frame_times[whole]:.0f} ms after the page began to load")
+        print(f"figure: the setup screen's frame 12 showed {loopback:.0f} ms after the page began to load on "
+              f"loopback, {throttled:.0f} ms over an emulated 10 Mbit/s line with 40 ms of latency")
         rate = (end[0] - start[0]) / ((end[1] - start[1]) / 1000)
         print(f"figure: the page ran at {rate:.2f} frames a second (the machine's: {FRAMES_PER_SECOND:.3f})")
         if audio:

@@ -85,15 +85,17 @@ class Browser:
             raise ProtocolError(f"{method}: {answer['error'].get('message')}")
         return answer.get("result", {})
 
-    def open_page(self, width, height):
-        """A new tab of `width` x `height` CSS pixels at one device pixel each."""
+    def open_page(self, width, height, phone=False):
+        """A new tab of `width` x `height` CSS pixels at one device pixel each; a phone's
+        has a touch screen and no mouse."""
         target = self.send("Target.createTarget", {"url": "about:blank"})["targetId"]
         session = self.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
         page = Page(self, session)
         for domain in ("Runtime.enable", "Log.enable", "Page.enable"):
             page.send(domain)
-        page.send("Emulation.setDeviceMetricsOverride",
-                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+        page.resize(width, height, phone)
+        if phone:
+            page.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         return page
 
     def close(self):
@@ -147,6 +149,35 @@ class Page:
         self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
                                              "windowsVirtualKeyCode": key_code,
                                              "nativeVirtualKeyCode": key_code})
+
+    def resize(self, width, height, phone=False):
+        self.send("Emulation.setDeviceMetricsOverride",
+                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": phone})
+
+    def box(self, selector):
+        """An element's box on the page: x, y, width, height."""
+        rect = self.evaluate(f"(() => {{ const r = document.querySelector({selector!r}).getBoundingClientRect();"
+                             " return [r.x, r.y, r.width, r.height]; })()")
+        return tuple(rect)
+
+    def touch(self, x, y, hold_seconds=0.0):
+        """A finger put on the page at (x, y) and lifted after `hold_seconds`."""
+        self.send("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+        if hold_seconds:
+            time.sleep(hold_seconds)
+        self.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def tap(self, selector):
+        """A tap in the middle of an element."""
+        x, y, width, height = self.box(selector)
+        self.touch(x + width / 2, y + height / 2)
+
+    def click(self, selector):
+        """A mouse click in the middle of an element."""
+        x, y, width, height = self.box(selector)
+        where = {"x": x + width / 2, "y": y + height / 2, "button": "left", "clickCount": 1}
+        self.send("Input.dispatchMouseEvent", {"type": "mousePressed", "buttons": 1, **where})
+        self.send("Input.dispatchMouseEvent", {"type": "mouseReleased", "buttons": 0, **where})
 
     def screenshot(self, clip):
         """PNG bytes of the page's pixels in `clip` (x, y, width, height)."""

@@ -1,0 +1,269 @@
+// The picture on the page's canvas, scaled as the window scales it, at 4:3 as a CRT
+// shows every mode:
+//
+//   sharp    (the default) each picture pixel covers its share of device pixels: a
+//            device pixel inside one picture pixel takes its colour, and one that
+//            straddles two takes each by how much of it each covers. Every line and
+//            column of the picture carries the same light, whatever the scale, with at
+//            most one blended pixel at each edge; at a whole-number scale it is
+//            nearest neighbour. Without WebGL, each pixel is made a whole number of
+//            pixels first and that image filtered linearly to the final size, as the
+//            window does.
+//   nearest  nearest neighbour straight to the final size
+//   integer  a whole multiple of each axis, the largest that fits and keeps within
+//            15% of 4:3 (or else the nearest to 4:3), with black borders
+//
+// WebGL does it in one pass where the browser has it (a fragment shader that samples
+// each device pixel either at a source pixel's centre or, where the device pixel
+// straddles an edge, between the two by their shares); elsewhere a 2D canvas does it
+// in two steps. The canvas's own pixels are the device's, so the browser scales
+// nothing after us.
+"use strict";
+
+const ZekDisplay = (function () {
+  const SCALINGS = ["sharp", "nearest", "integer"];
+
+  // Integer scaling's factors for a source of sw x sh in an output of ow x oh.
+  function integerFactors(sw, sh, ow, oh) {
+    let best = null;
+    let nearest = null;
+    for (let y = 1; y * sh <= oh; ++y) {
+      for (let x = 1; x * sw <= ow; ++x) {
+        const shape = (x * sw) / (y * sh) / (4 / 3);
+        const off = Math.abs(Math.log(shape));
+        const area = x * sw * y * sh;
+        if (off <= Math.log(1.15) && (!best || area > best.area)) best = { x, y, area };
+        if (!nearest || off < nearest.off - 1e-9 || (Math.abs(off - nearest.off) <= 1e-9 && area > nearest.area)) {
+          nearest = { x, y, area, off };
+        }
+      }
+    }
+    const chosen = best || nearest || { x: 1, y: 1 };
+    return { x: chosen.x, y: chosen.y };
+  }
+
+  // Where the picture goes in an output of ow x oh device pixels.
+  function pictureRect(scaling, sw, sh, ow, oh) {
+    if (scaling === "integer") {
+      const f = integerFactors(sw, sh, ow, oh);
+      const w = Math.min(ow, f.x * sw);
+      const h = Math.min(oh, f.y * sh);
+      return { x: Math.floor((ow - w) / 2), y: Math.floor((oh - h) / 2), w, h };
+    }
+    let w = ow;
+    let h = oh;
+    if (ow * 3 <= oh * 4) {
+      h = Math.floor((ow * 3 + 2) / 4);
+    } else {
+      w = Math.floor((oh * 4 + 1) / 3);
+    }
+    return { x: Math.floor((ow - w) / 2), y: Math.floor((oh - h) / 2), w, h };
+  }
+
+  const VERTEX = `
+    attribute vec2 corner;
+    uniform vec2 source;
+    varying vec2 place;
+    void main() {
+      // corner: (0,0) top left to (1,1) bottom right; place: in source pixels.
+      place = corner * source;
+      gl_Position = vec4(corner.x * 2.0 - 1.0, 1.0 - corner.y * 2.0, 0.0, 1.0);
+    }`;
+  const FRAGMENT = `
+    #ifdef GL_FRAGMENT_PRECISION_HIGH
+    precision highp float;
+    #else
+    precision mediump float;
+    #endif
+    uniform sampler2D picture;
+    uniform vec2 source;
+    uniform vec2 scale; // device pixels to a source pixel, at least 1
+    uniform bool sharp;
+    varying vec2 place;
+    void main() {
+      vec2 at = place;
+      if (sharp) {
+        // A device pixel whose centre lies more than half a device pixel inside a
+        // source pixel lies wholly in it: its centre's colour. Nearer the edge, it
+        // reaches over into the next pixel by (distance past that line) x scale of its
+        // width, and the linear filter mixes the two by just that share.
+        vec2 pixel = floor(place);
+        vec2 within = place - pixel - 0.5;
+        vec2 inner = 0.5 - 0.5 / scale;
+        at = pixel + 0.5 + (within - clamp(within, -inner, inner)) * scale;
+      }
+      gl_FragColor = texture2D(picture, at / source);
+    }`;
+
+  class GlPainter {
+    constructor(canvas) {
+      const gl = canvas.getContext("webgl", { alpha: false, antialias: false, depth: false, preserveDrawingBuffer: true });
+      if (!gl) throw new Error("no WebGL");
+      this.gl = gl;
+      const program = gl.createProgram();
+      for (const [type, text] of [[gl.VERTEX_SHADER, VERTEX], [gl.FRAGMENT_SHADER, FRAGMENT]]) {
+        const shader = gl.createShader(type);
+        gl.shaderSource(shader, text);
+        gl.compileShader(shader);
+        if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) throw new Error(gl.getShaderInfoLog(shader));
+        gl.attachShader(program, shader);
+      }
+      gl.linkProgram(program);
+      if (!gl.getProgramParameter(program, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(program));
+      gl.useProgram(program);
+      this.uniforms = {};
+      for (const name of ["source", "scale", "sharp", "picture"]) this.uniforms[name] = gl.getUniformLocation(program, name);
+      gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+      gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([0, 0, 1, 0, 0, 1, 1, 1]), gl.STATIC_DRAW);
+      const corner = gl.getAttribLocation(program, "corner");
+      gl.enableVertexAttribArray(corner);
+      gl.vertexAttribPointer(corner, 2, gl.FLOAT, false, 0, 0);
+      this.texture = gl.createTexture();
+      gl.bindTexture(gl.TEXTURE_2D, this.texture);
+      gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
+      for (const wrap of [gl.TEXTURE_WRAP_S, gl.TEXTURE_WRAP_T]) gl.texParameteri(gl.TEXTURE_2D, wrap, gl.CLAMP_TO_EDGE);
+      gl.uniform1i(this.uniforms.picture, 0);
+      this.width = 0;
+      this.height = 0;
+    }
+
+    upload(pixels, width, height, first, last) {
+      const gl = this.gl;
+      if (width !== this.width || height !== this.height) {
+        this.width = width;
+        this.height = height;
+        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+        return;
+      }
+      gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, first, width, last - first, gl.RGBA, gl.UNSIGNED_BYTE,
+        pixels.subarray(first * width * 4, last * width * 4));
+    }
+
+    draw(scaling, rect, outWidth, outHeight) {
+      const gl = this.gl;
+      gl.viewport(0, 0, outWidth, outHeight);
+      gl.clearColor(0, 0, 0, 1);
+      gl.clear(gl.COLOR_BUFFER_BIT);
+      if (!this.width) return;
+      const filter = scaling === "sharp" ? gl.LINEAR : gl.NEAREST;
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, filter);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, filter);
+      gl.viewport(rect.x, outHeight - rect.y - rect.h, rect.w, rect.h);
+      gl.uniform2f(this.uniforms.source, this.width, this.height);
+      gl.uniform2f(this.uniforms.scale, Math.max(1, rect.w / this.width), Math.max(1, rect.h / this.height));
+      gl.uniform1i(this.uniforms.sharp, scaling === "sharp" ? 1 : 0);
+      gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+    }
+  }
+
+  // Without WebGL: the picture on a canvas of its own size, enlarged by whole factors
+  // onto a second one, then drawn filtered to the final size.
+  class CanvasPainter {
+    constructor(canvas) {
+      this.context = canvas.getContext("2d", { alpha: false });
+      this.source = document.createElement("canvas");
+      this.sourceContext = this.source.getContext("2d", { alpha: false });
+      this.enlarged = document.createElement("canvas");
+      this.enlargedContext = this.enlarged.getContext("2d", { alpha: false });
+    }
+
+    upload(pixels, width, height, first, last) {
+      if (this.source.width !== width || this.source.height !== height) {
+        this.source.width = width;
+        this.source.height = height;
+        first = 0;
+        last = height;
+      }
+      const image = new ImageData(new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, width * height * 4), width, height);
+      this.sourceContext.putImageData(image, 0, 0, 0, first, width, last - first);
+    }
+
+    draw(scaling, rect, outWidth, outHeight) {
+      const context = this.context;
+      context.fillStyle = "#000";
+      context.fillRect(0, 0, outWidth, outHeight);
+      if (!this.source.width) return;
+      let from = this.source;
+      if (scaling === "sharp") {
+        const w = this.source.width * Math.max(1, Math.floor(rect.w / this.source.width));
+        const h = this.source.height * Math.max(1, Math.floor(rect.h / this.source.height));
+        if (this.enlarged.width !== w || this.enlarged.height !== h) {
+          this.enlarged.width = w;
+          this.enlarged.height = h;
+        }
+        this.enlargedContext.imageSmoothingEnabled = false;
+        this.enlargedContext.drawImage(this.source, 0, 0, w, h);
+        from = this.enlarged;
+      }
+      context.imageSmoothingEnabled = scaling === "sharp";
+      context.imageSmoothingQuality = "low";
+      context.drawImage(from, rect.x, rect.y, rect.w, rect.h);
+    }
+  }
+
+  class Display {
+    constructor(canvas, scaling) {
+      this.canvas = canvas;
+      this.scaling = SCALINGS.includes(scaling) ? scaling : "sharp";
+      // A canvas keeps the first kind of context asked of it, even a failed one: WebGL
+      // is tried on a canvas of its own first.
+      let painter = null;
+      try {
+        new GlPainter(document.createElement("canvas"));
+        painter = new GlPainter(canvas);
+      } catch (error) {
+        if (error.message !== "no WebGL") console.warn("zekdemo: the picture is scaled on a 2D canvas: " + error.message);
+      }
+      this.painter = painter || new CanvasPainter(canvas);
+      this.kind = painter ? "webgl" : "canvas";
+      this.width = 0; // the picture's size
+      this.height = 0;
+    }
+
+    // The canvas fills a box of cssWidth x cssHeight; its pixels are the device's.
+    resize(cssWidth, cssHeight) {
+      const ratio = window.devicePixelRatio || 1;
+      const width = Math.max(1, Math.round(cssWidth * ratio));
+      const height = Math.max(1, Math.round(cssHeight * ratio));
+      this.canvas.style.width = width / ratio + "px";
+      this.canvas.style.height = height / ratio + "px";
+      if (this.canvas.width !== width || this.canvas.height !== height) {
+        this.canvas.width = width;
+        this.canvas.height = height;
+      }
+      this.draw();
+    }
+
+    setScaling(scaling) {
+      if (!SCALINGS.includes(scaling)) return;
+      this.scaling = scaling;
+      this.draw();
+    }
+
+    // Rows first to last - 1 of an RGBA picture changed.
+    show(pixels, width, height, first, last) {
+      if (width !== this.width || height !== this.height) {
+        first = 0;
+        last = height;
+      }
+      this.width = width;
+      this.height = height;
+      if (first < last) this.painter.upload(pixels, width, height, first, last);
+      this.draw();
+    }
+
+    // Where the picture lies on the canvas, in the canvas's pixels.
+    rect() {
+      return pictureRect(this.scaling, this.width || 320, this.height || 200, this.canvas.width, this.canvas.height);
+    }
+
+    draw() {
+      this.painter.draw(this.scaling, this.rect(), this.canvas.width, this.canvas.height);
+    }
+  }
+
+  Display.SCALINGS = SCALINGS;
+  Display.pictureRect = pictureRect;
+  Display.integerFactors = integerFactors;
+  return Display;
+})();
