@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""How long the page takes to seek, in headless Chromium: the survey that a seek ahead
-or to a scene needs first (a quiet run of the whole show in WebAssembly), a seek back
+"""How long the page takes to seek, in headless Chromium: the survey that the page makes
+once the setup screen's key has come, for its timeline, and that a seek ahead or to a
+scene needs (a quiet run of the whole show in WebAssembly), a seek back
 (the program started again and run unseen to the frame sought), and the worst case,
 a seek back to the frame before the last. Each from the moment the page asks until
 the frame sought is on the canvas. Prints figures; judges nothing.
@@ -20,17 +21,16 @@ def timed(page, request, frame, what):
 
 def main():
     with show_page(site_argument()) as page:
+        began = page.evaluate("performance.now()")
         page.press("x", "KeyX", 88, "x")
+        page.wait_for("zek.chapters", "the survey", 120)
+        survey = page.evaluate("performance.now()") - began
+        last = page.evaluate("zek.lastFrame")
+        print(f"the survey of the whole show ({last} frames) after the setup screen's key: {survey:.0f} ms")
         page.wait_for("zek.traceLines.some((l) => l.includes('\"scene\":\"B\"'))", "scene B", 60)
         page.evaluate("zek.pause(true)")
         page.wait_for("zek.player.paused", "paused")
         frame = page.evaluate("zek.player.frame")
-        began = page.evaluate("performance.now()")
-        page.evaluate("zek.survey()")
-        page.wait_for(f"zek.chapters && !zek.player.seeking && zek.shownFrame === {frame}", "the survey", 120)
-        survey = page.evaluate("performance.now()") - began
-        last = page.evaluate("zek.lastFrame")
-        print(f"survey of the whole show ({last} frames), and back to frame {frame}: {survey:.0f} ms")
         for target in (frame // 2, 100):
             print(f"seek back from frame {frame} to {target}: {timed(page, f'zek.seek({target})', target, 'a seek'):.0f} ms")
         worst = timed(page, f"zek.seek({last - 1})", last - 1, "a seek ahead to the frame before the last")
