@@ -13,6 +13,11 @@
 //   integer  a whole multiple of each axis, the largest that fits and keeps within
 //            15% of 4:3 (or else the nearest to 4:3), with black borders
 //
+// and the CRT look over any of them: each of the screen's lines a lit line and a
+// dimmer gap, as a double-scanned VGA monitor shows them (a 200-line mode as 400
+// lines), a little softer across; plain scaling where there are fewer than two device
+// pixels to a line.
+//
 // WebGL does it in one pass where the browser has it (a fragment shader that samples
 // each device pixel either at a source pixel's centre or, where the device pixel
 // straddles an edge, between the two by their shares); elsewhere a 2D canvas does it
@@ -79,9 +84,38 @@ const ZekDisplay = (function () {
     uniform vec2 source;
     uniform vec2 scale; // device pixels to a source pixel, at least 1
     uniform bool sharp;
+    uniform float lines; // a CRT's lines: 0 for none
+    uniform float pitch; // device pixels to a CRT line
     varying vec2 place;
+    const float LIT = 0.6; // the lit part of a CRT line
+    const float GAP = ${80 / 256}; // the light between two lines
     void main() {
       vec2 at = place;
+      if (lines > 0.0) {
+        // A CRT: the line under this device pixel, lit across its first part, dim after;
+        // a device pixel across the edge of the lit part is lit by its share of it.
+        float u = place.y * lines / source.y;
+        float line = floor(u);
+        float half_extent = 0.5 / pitch;
+        float from = u - half_extent;
+        float to = u + half_extent;
+        float band = line;
+        float lit = max(0.0, min(to, band + LIT) - max(from, band));
+        band -= 1.0;
+        lit += max(0.0, min(to, band + LIT) - max(from, band));
+        band += 2.0;
+        lit += max(0.0, min(to, band + LIT) - max(from, band));
+        float light = GAP + (1.0 - GAP) * clamp(lit / (to - from), 0.0, 1.0);
+        // Across, sharp scaling's blend made twice as wide: a little softer.
+        float softer = max(1.0, scale.x / 2.0);
+        float pixel = floor(place.x);
+        float within = place.x - pixel - 0.5;
+        float inner = 0.5 - 0.5 / softer;
+        float x = pixel + 0.5 + (within - clamp(within, -inner, inner)) * softer;
+        float row = floor(line * source.y / lines) + 0.5;
+        gl_FragColor = vec4(texture2D(picture, vec2(x, row) / source).rgb * light, 1.0);
+        return;
+      }
       if (sharp) {
         // A device pixel whose centre lies more than half a device pixel inside a
         // source pixel lies wholly in it: its centre's colour. Nearer the edge, it
@@ -112,7 +146,7 @@ const ZekDisplay = (function () {
       if (!gl.getProgramParameter(program, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(program));
       gl.useProgram(program);
       this.uniforms = {};
-      for (const name of ["source", "scale", "sharp", "picture"]) this.uniforms[name] = gl.getUniformLocation(program, name);
+      for (const name of ["source", "scale", "sharp", "picture", "lines", "pitch"]) this.uniforms[name] = gl.getUniformLocation(program, name);
       gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
       gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([0, 0, 1, 0, 0, 1, 1, 1]), gl.STATIC_DRAW);
       const corner = gl.getAttribLocation(program, "corner");
@@ -139,19 +173,21 @@ const ZekDisplay = (function () {
         pixels.subarray(first * width * 4, last * width * 4));
     }
 
-    draw(scaling, rect, outWidth, outHeight) {
+    draw(scaling, rect, outWidth, outHeight, crtLines) {
       const gl = this.gl;
       gl.viewport(0, 0, outWidth, outHeight);
       gl.clearColor(0, 0, 0, 1);
       gl.clear(gl.COLOR_BUFFER_BIT);
       if (!this.width) return;
-      const filter = scaling === "sharp" ? gl.LINEAR : gl.NEAREST;
+      const filter = scaling === "sharp" || crtLines ? gl.LINEAR : gl.NEAREST;
       gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, filter);
       gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, filter);
       gl.viewport(rect.x, outHeight - rect.y - rect.h, rect.w, rect.h);
       gl.uniform2f(this.uniforms.source, this.width, this.height);
       gl.uniform2f(this.uniforms.scale, Math.max(1, rect.w / this.width), Math.max(1, rect.h / this.height));
       gl.uniform1i(this.uniforms.sharp, scaling === "sharp" ? 1 : 0);
+      gl.uniform1f(this.uniforms.lines, crtLines);
+      gl.uniform1f(this.uniforms.pitch, crtLines ? rect.h / crtLines : 1);
       gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
     }
   }
@@ -178,7 +214,7 @@ const ZekDisplay = (function () {
       this.sourceContext.putImageData(image, 0, 0, 0, first, width, last - first);
     }
 
-    draw(scaling, rect, outWidth, outHeight) {
+    draw(scaling, rect, outWidth, outHeight, crtLines) {
       const context = this.context;
       context.fillStyle = "#000";
       context.fillRect(0, 0, outWidth, outHeight);
@@ -198,6 +234,15 @@ const ZekDisplay = (function () {
       context.imageSmoothingEnabled = scaling === "sharp";
       context.imageSmoothingQuality = "low";
       context.drawImage(from, rect.x, rect.y, rect.w, rect.h);
+      if (crtLines) {
+        // The gaps between a CRT's lines, darkened over the picture.
+        const pitch = rect.h / crtLines;
+        context.fillStyle = "rgba(0, 0, 0, 0.69)";
+        for (let line = 0; line < crtLines; ++line) {
+          const top = rect.y + line * pitch;
+          context.fillRect(rect.x, top + 0.6 * pitch, rect.w, 0.4 * pitch);
+        }
+      }
     }
   }
 
@@ -205,6 +250,7 @@ const ZekDisplay = (function () {
     constructor(canvas, scaling) {
       this.canvas = canvas;
       this.scaling = SCALINGS.includes(scaling) ? scaling : "sharp";
+      this.look = "sharp";
       // A canvas keeps the first kind of context asked of it, even a failed one: WebGL
       // is tried on a canvas of its own first.
       let painter = null;
@@ -240,6 +286,20 @@ const ZekDisplay = (function () {
       this.draw();
     }
 
+    // "sharp" (plain scaling) or "crt".
+    setLook(look) {
+      this.look = look === "crt" ? "crt" : "sharp";
+      this.draw();
+    }
+
+    // The lines a CRT draws for the picture, or 0 where the picture is too small to
+    // show them (fewer than two device pixels a line): then plain scaling.
+    crtLines() {
+      if (this.look !== "crt" || !this.height) return 0;
+      const lines = this.height < 300 ? 2 * this.height : this.height;
+      return this.rect().h >= 2 * lines ? lines : 0;
+    }
+
     // Rows first to last - 1 of an RGBA picture changed.
     show(pixels, width, height, first, last) {
       if (width !== this.width || height !== this.height) {
@@ -258,7 +318,7 @@ const ZekDisplay = (function () {
     }
 
     draw() {
-      this.painter.draw(this.scaling, this.rect(), this.canvas.width, this.canvas.height);
+      this.painter.draw(this.scaling, this.rect(), this.canvas.width, this.canvas.height, this.crtLines());
     }
   }
 

@@ -65,7 +65,9 @@
     get phase() { return phase; },
     get status() { return statusLine.textContent; },
     get soundState() { return audio ? audio.context.state : "none"; },
-    get display() { return { kind: display.kind, scaling: display.scaling, rect: display.rect() }; },
+    get display() {
+      return { kind: display.kind, scaling: display.scaling, look: display.look, crtLines: display.crtLines(), rect: display.rect() };
+    },
     hold(frame) { Module._zek_hold(frame); },
     release() { zek.heldFrame = -1; Module._zek_hold(-1); },
     // The picture on the canvas, as the machine composed it: its size, and its RGB
@@ -488,8 +490,14 @@
     store("zek.muted", muted ? "1" : "0");
     setVolume();
   });
+  // The picture's scaling, or the CRT look (over sharp scaling).
+  function choosePicture(choice) {
+    display.setLook(choice === "crt" ? "crt" : "sharp");
+    display.setScaling(choice === "crt" ? "sharp" : choice);
+    scalingSelect.value = choice === "crt" ? "crt" : display.scaling;
+  }
   scalingSelect.addEventListener("change", () => {
-    display.setScaling(scalingSelect.value);
+    choosePicture(scalingSelect.value);
     store("zek.scaling", scalingSelect.value);
   });
 
@@ -731,8 +739,8 @@
   });
 
   // ---- the picture --------------------------------------------------------------------
-  const display = new ZekDisplay(canvas, query.get("scaling") || stored("zek.scaling") || "sharp");
-  scalingSelect.value = display.scaling;
+  const display = new ZekDisplay(canvas, "sharp");
+  choosePicture(query.get("look") === "crt" ? "crt" : query.get("scaling") || stored("zek.scaling") || "sharp");
 
   // The largest 4:3 box of whole device pixels that fits the room the bar leaves; the
   // picture is scaled into it (or, integer scaling, into the middle of it).

@@ -9,6 +9,7 @@
 #include "host/core/frame_list.hpp"
 #include "host/core/input_script.hpp"
 #include "host/core/machine_profile.hpp"
+#include "host/core/text_parse.hpp"
 
 namespace host {
 
@@ -75,6 +76,36 @@ Options parse_options(int argc, const char* const* argv) {
             const auto scaling = scaling_named(name);
             if (!scaling) throw UsageError("--scaling takes sharp, nearest or integer, not '" + name + "'");
             options.scaling = *scaling;
+        } else if (arg == "--look") {
+            const std::string name = value();
+            const auto look = look_named(name);
+            if (!look) throw UsageError("--look takes sharp or crt, not '" + name + "'");
+            options.look = *look;
+        } else if (arg == "--video-size") {
+            const std::string text = value();
+            if (!parse_video_size(text, options.video.width, options.video.height)) {
+                throw UsageError("--video-size takes WIDTHxHEIGHT (even, 16x16 to 7680x4320), 1080p or 2160p, not '" +
+                                 text + "'");
+            }
+        } else if (arg == "--video-fps") {
+            const std::string text = value();
+            if (text != "native" && text != "60") throw UsageError("--video-fps takes native or 60, not '" + text + "'");
+            options.video.fps = text == "60" ? 60 : 0;
+        } else if (arg == "--video-audio") {
+            const std::string text = value();
+            if (text != "native" && text != "48000") {
+                throw UsageError("--video-audio takes 48000 or native, not '" + text + "'");
+            }
+            options.video.native_audio = text == "native";
+        } else if (arg == "--video-quality") {
+            const std::string text = value();
+            if (text == "lossless") {
+                options.video.lossless = true;
+            } else {
+                const std::optional<int> quality = parse_number<int>(text, 0, 63);
+                if (!quality) throw UsageError("--video-quality takes 0 to 63 or lossless, not '" + text + "'");
+                options.video.quality = *quality;
+            }
         } else if (arg == "--fullscreen") {
             options.fullscreen = true;
         } else if (arg == "--from" || arg == "--until") {
@@ -107,6 +138,8 @@ Options parse_options(int argc, const char* const* argv) {
         throw UsageError("--frame-list needs --frames DIR");
     }
     refuse_shared_outputs(options);
+    options.video.scaling = options.scaling;
+    options.video.look = options.look;
     return options;
 }
 
@@ -123,17 +156,27 @@ std::string usage_text() {
                "  --frame-list LIST   only these frames, e.g. 0,100-200,5000\n"
                "  --wav FILE          the printer-port converter's output, 8-bit 11,364 Hz\n"
                "  --trace FILE        events as JSON Lines (modes, keys, scenes, cues, exit)\n"
-               "  --video FILE        frames and sound as a video (640x480, 70.086 frames a\n"
-               "                      second), encoded by ffmpeg\n"
+               "  --video FILE        frames and sound as a video, encoded by ffmpeg: .mp4\n"
+               "                      (H.264, AAC), .mkv (lossless FFV1, FLAC), .webm (VP9,\n"
+               "                      Opus) or .gif (no sound, 50 frames a second)\n"
+               "  --video-size SIZE   WIDTHxHEIGHT (640x480 by default), 1080p (1440x1080)\n"
+               "                      or 2160p (2880x2160); the picture at 4:3 inside\n"
+               "  --video-fps RATE    native (the VGA's 70.086, the default) or 60\n"
+               "  --video-audio RATE  48000 (the default) or native (the converter's own)\n"
+               "  --video-quality Q   the encoder's constant quality (H.264 0-51, default 18;\n"
+               "                      VP9 0-63, default 31), or lossless\n"
                "  --input SCRIPT      headless input, FRAME:EVENT,... with EVENT a key (c, C,\n"
                "                      space, end, kp-end, esc, enter, up, down, left, right,\n"
                "                      f1, a letter or digit) or mouse=MASK (buttons held from\n"
                "                      that frame on). Default: ") +
            kDefaultHeadlessInput +
            " (the setup key \"c\" at frame 140)\n"
-           "  --scaling MODE      how the window scales the picture, at 4:3: sharp (whole\n"
-           "                      multiples, then a linear filter; the default), nearest,\n"
-           "                      or integer (whole multiples only, with borders)\n"
+           "  --scaling MODE      how the window and the video scale the picture, at 4:3:\n"
+           "                      sharp (whole multiples, then a linear filter; the\n"
+           "                      default), nearest, or integer (whole multiples only,\n"
+           "                      with borders)\n"
+           "  --look LOOK         sharp (the default) or crt: lit lines and dimmer gaps,\n"
+           "                      as a VGA monitor shows them (the window and the video)\n"
            "  --fullscreen        start fullscreen (Alt+Enter or F11 switch)\n"
            "  --from MOMENT       run unseen, silent and unrecorded to MOMENT, then show,\n"
            "                      play and record from there: a scene A to I (its first\n"

@@ -9,6 +9,7 @@
 
 #include "host/core/moment.hpp"
 #include "host/core/scaling.hpp"
+#include "host/core/video_settings.hpp"
 #include "platform/profile.hpp"
 
 namespace host {
@@ -21,10 +22,14 @@ struct Options {
     std::optional<std::filesystem::path> wav_file;
     std::optional<std::filesystem::path> trace_file;
     std::optional<std::filesystem::path> video_file;
+    // The video's size, frame rate, sound and quality; its scaling and look are the
+    // window's.
+    VideoSettings video;
     std::optional<std::string> input_script;
     platform::Profile profile;
     // The window's.
     Scaling scaling = Scaling::sharp;
+    Look look = Look::sharp;
     bool fullscreen = false;
     // The span shown and recorded: from a moment, until one.
     std::optional<Moment> from;

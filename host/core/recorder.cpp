@@ -27,7 +27,7 @@ Recorder::Recorder(const Options& options)
         if (!trace_) throw std::runtime_error("cannot write " + trace_path_->string() + ": " + std::strerror(errno));
         trace_abrupt_end_ = std::make_unique<AbruptEndTrace>(*options.trace_file);
     }
-    if (options.video_file) video_ = std::make_unique<VideoEncoder>(*options.video_file);
+    if (options.video_file) video_ = std::make_unique<VideoEncoder>(*options.video_file, options.video);
 }
 
 Recorder::~Recorder() = default;

@@ -41,6 +41,43 @@ std::string_view scaling_name(Scaling scaling) {
     return "sharp";
 }
 
+std::optional<Look> look_named(std::string_view name) {
+    if (name == "sharp") return Look::sharp;
+    if (name == "crt") return Look::crt;
+    return std::nullopt;
+}
+
+int crt_lines(int src_h) {
+    // A 31 kHz monitor draws about 400 or 480 lines; a mode of fewer is double-scanned.
+    return src_h < 300 ? 2 * src_h : src_h;
+}
+
+bool crt_shows_lines(int src_h, int out_h) {
+    return src_h > 0 && out_h >= 2 * crt_lines(src_h);
+}
+
+CrtRow crt_row(int src_h, int out_h, int y) {
+    // Row y spans [y, y + 1) of out_h rows, that is [y, y + 1) * lines / out_h of the
+    // CRT's lines; each line is lit across its first kLit part and dim after it (at
+    // two rows a line, one row lit and one dim).
+    constexpr double kLit = 0.6;
+    const int lines = crt_lines(src_h);
+    const double from = static_cast<double>(y) * lines / out_h;
+    const double to = static_cast<double>(y + 1) * lines / out_h;
+    const auto line = static_cast<int>(std::floor((from + to) / 2));
+    double lit = 0;
+    for (int l = static_cast<int>(std::floor(from)); l <= static_cast<int>(std::floor(to)); ++l) {
+        const double band_from = l;
+        const double band_to = band_from + kLit;
+        lit += std::max(0.0, std::min(to, band_to) - std::max(from, band_from));
+    }
+    const double share = std::clamp(lit / (to - from), 0.0, 1.0);
+    CrtRow row;
+    row.source = std::clamp(line * src_h / lines, 0, src_h - 1);
+    row.light = kCrtGap + static_cast<int>(std::lround(share * (256 - kCrtGap)));
+    return row;
+}
+
 Factors integer_factors(int src_w, int src_h, int out_w, int out_h) {
     std::optional<Factors> within;  // the largest within the tolerance
     std::optional<Factors> nearest;
@@ -85,21 +122,24 @@ int prescale_factor(int src, int out) {
     return std::max(1, out / std::max(src, 1));
 }
 
-std::vector<Tap> axis_taps(Scaling scaling, int src, int out) {
+namespace {
+
+// Sharp scaling's taps with the image enlarged `k` times before its linear filter, or
+// nearest neighbour's when k is 0.
+std::vector<Tap> taps_enlarged(int src, int out, std::int64_t k) {
     std::vector<Tap> taps(static_cast<std::size_t>(std::max(out, 0)));
     if (src <= 0) return taps;
     const std::int64_t s = src;
     const std::int64_t o = out;
     for (std::int64_t i = 0; i < o; ++i) {
         Tap& tap = taps[static_cast<std::size_t>(i)];
-        if (scaling != Scaling::sharp) {
+        if (k == 0) {
             // The source pixel under the output pixel's centre.
             tap.a = tap.b = static_cast<int>(std::min((2 * i + 1) * s / (2 * o), s - 1));
             continue;
         }
         // The output pixel's centre in the enlarged image, p = num / den, less half a
         // pixel: the linear filter blends the two enlarged pixels either side of it.
-        const std::int64_t k = prescale_factor(src, out);
         const std::int64_t num = (2 * i + 1) * s * k - o;
         const std::int64_t den = 2 * o;
         const std::int64_t i0 = floor_div(num, den);
@@ -115,6 +155,16 @@ std::vector<Tap> axis_taps(Scaling scaling, int src, int out) {
         }
     }
     return taps;
+}
+
+}  // namespace
+
+std::vector<Tap> axis_taps(Scaling scaling, int src, int out) {
+    return taps_enlarged(src, out, scaling == Scaling::sharp ? prescale_factor(src, out) : 0);
+}
+
+std::vector<Tap> crt_column_taps(int src, int out) {
+    return taps_enlarged(src, out, std::max(1, prescale_factor(src, out) / 2));
 }
 
 namespace {
@@ -133,6 +183,16 @@ void blend_bytes(const std::uint8_t* a, const std::uint8_t* b, int weight, std::
     const auto w = static_cast<std::uint16_t>(weight);
     const auto v = static_cast<std::uint16_t>(256 - weight);
     for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(a[i] * v + b[i] * w) >> 8);
+}
+
+// Each byte of `a` at `light` of 256.
+void light_bytes(const std::uint8_t* a, int light, std::uint8_t* out, std::size_t n) {
+    if (light >= 256) {
+        std::memcpy(out, a, n);
+        return;
+    }
+    const auto l = static_cast<std::uint16_t>(light);
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(a[i] * l) >> 8);
 }
 
 // Packs a row of 8-bit RGB into 32-bit pixels with the channels at these bits.
@@ -167,8 +227,9 @@ std::uint8_t* bytes(std::uint32_t* pixels) {
 
 bool SoftwareScaler::prepare(const platform::FrameImage& image, Scaling scaling, const PixelLayout& layout,
                              int width, int height) {
-    const bool same = scaling == scaling_ && image.width == src_w_ && image.height == src_h_ && width == out_w_ &&
-                      height == out_h_ && layout.red_shift == layout_.red_shift &&
+    const bool same = scaling == scaling_ && look_ == prepared_look_ && image.width == src_w_ &&
+                      image.height == src_h_ && width == out_w_ && height == out_h_ &&
+                      layout.red_shift == layout_.red_shift &&
                       layout.green_shift == layout_.green_shift && layout.blue_shift == layout_.blue_shift;
     if (same) return false;
     scaling_ = scaling;
@@ -177,8 +238,21 @@ bool SoftwareScaler::prepare(const platform::FrameImage& image, Scaling scaling,
     src_h_ = image.height;
     out_w_ = width;
     out_h_ = height;
-    columns_ = axis_taps(scaling, src_w_, out_w_);
-    rows_ = axis_taps(scaling, src_h_, out_h_);
+    prepared_look_ = look_;
+    row_light_.clear();
+    if (look_ == Look::crt && crt_shows_lines(src_h_, out_h_)) {
+        columns_ = crt_column_taps(src_w_, out_w_);
+        rows_.assign(static_cast<std::size_t>(out_h_), Tap{});
+        row_light_.resize(static_cast<std::size_t>(out_h_));
+        for (int y = 0; y < out_h_; ++y) {
+            const CrtRow row = crt_row(src_h_, out_h_, y);
+            rows_[static_cast<std::size_t>(y)] = Tap{row.source, row.source, 0};
+            row_light_[static_cast<std::size_t>(y)] = row.light;
+        }
+    } else {
+        columns_ = axis_taps(scaling, src_w_, out_w_);
+        rows_ = axis_taps(scaling, src_h_, out_h_);
+    }
     const auto w = static_cast<std::size_t>(out_w_);
     column_a_.resize(w);
     column_b_.resize(w);
@@ -271,7 +345,9 @@ const std::vector<RowSpan>& SoftwareScaler::scale(const platform::FrameImage& im
         if (!changed) continue;
         std::uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * stride;
         const std::uint32_t* a = across(tap.a);
-        if (tap.weight == 0) {
+        if (!row_light_.empty()) {
+            light_bytes(bytes(a), row_light_[static_cast<std::size_t>(y)], bytes(out), out_bytes);
+        } else if (tap.weight == 0) {
             std::memcpy(out, a, out_bytes);
         } else {
             const std::uint32_t* b = across(tap.b);

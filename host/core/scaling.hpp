@@ -31,6 +31,32 @@ enum class Scaling { sharp, nearest, integer };
 std::optional<Scaling> scaling_named(std::string_view name);
 std::string_view scaling_name(Scaling scaling);
 
+// How the screen looks: plainly scaled (sharp, the default), or as a CRT shows it.
+//
+//   crt   each of the screen's lines a lit line and a dimmer gap, as a double-scanned
+//         31 kHz VGA monitor shows them: a 200-line mode as 400 lines (each line
+//         twice), a 400-line mode and text mode as 400, a 480-line mode as 480;
+//         across, a little softer than sharp. Where the output has fewer than two
+//         pixels for each of those lines, plain scaling, as lines that small cannot
+//         be shown.
+enum class Look { sharp, crt };
+
+std::optional<Look> look_named(std::string_view name);
+
+// The lines a CRT draws for a mode of `src_h` lines.
+int crt_lines(int src_h);
+// Whether `out_h` output rows show the CRT's lines (two rows or more for each).
+bool crt_shows_lines(int src_h, int out_h);
+// Output row `y` of `out_h` on a CRT look: the source row it shows, and its light,
+// 0 to 256 (a lit line 256, the gap between two lines kCrtGap, a row across the edge
+// of a lit line in between, by how much of it the lit line covers).
+struct CrtRow {
+    int source = 0;
+    int light = 256;
+};
+inline constexpr int kCrtGap = 80;
+CrtRow crt_row(int src_h, int out_h, int y);
+
 struct Rect {
     int x = 0;
     int y = 0;
@@ -67,6 +93,9 @@ struct Tap {
 
 // The taps of an axis of `src` pixels scaled to `out`.
 std::vector<Tap> axis_taps(Scaling scaling, int src, int out);
+// Across on a CRT look: sharp scaling's taps with half its whole-number enlargement, so
+// that each edge blends over about two output pixels instead of one.
+std::vector<Tap> crt_column_taps(int src, int out);
 
 // 32-bit pixels, with the bit position of each 8-bit colour channel.
 struct PixelLayout {
@@ -95,6 +124,8 @@ public:
     const std::vector<RowSpan>& scale(const platform::FrameImage& image, Scaling scaling, const PixelLayout& layout,
                                       std::uint32_t* pixels, int stride, int width, int height,
                                       const std::vector<std::uint8_t>* changed_rows = nullptr);
+    // The CRT look from the next call on (or plain scaling again).
+    void set_look(Look look) { look_ = look; }
 
 private:
     bool prepare(const platform::FrameImage& image, Scaling scaling, const PixelLayout& layout, int width,
@@ -103,6 +134,9 @@ private:
     void scale_across(const platform::FrameImage& image, int y);
 
     Scaling scaling_ = Scaling::sharp;
+    Look look_ = Look::sharp;
+    Look prepared_look_ = Look::sharp;
+    std::vector<int> row_light_;  // on a CRT look, each output row's light, 0 to 256
     PixelLayout layout_;
     int src_w_ = 0, src_h_ = 0, out_w_ = 0, out_h_ = 0;
     std::vector<Tap> columns_;

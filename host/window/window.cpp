@@ -60,7 +60,7 @@ namespace {
 // The window's own pixels, scaled here and handed to the display as they are.
 class SurfacePainter : public Window::Painter {
 public:
-    explicit SurfacePainter(SDL_Window* window) : window_(window) {}
+    SurfacePainter(SDL_Window* window, Look look) : window_(window) { scaler_.set_look(look); }
     ~SurfacePainter() override {
         if (staging_) SDL_FreeSurface(staging_);
     }
@@ -199,18 +199,22 @@ private:
 };
 
 // The renderer that SDL picks, unless it draws in software: then the window's surface.
-// A renderer that the user names (SDL_RENDER_DRIVER) is used as named.
-std::unique_ptr<Window::Painter> choose_painter(SDL_Window* window) {
-    const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    const bool user_named = named != nullptr && *named != '\0';
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, user_named ? 0 : SDL_RENDERER_ACCELERATED);
-    if (renderer != nullptr && (user_named || !drawn_in_software(renderer))) {
-        return std::make_unique<RendererPainter>(renderer);
+// A renderer that the user names (SDL_RENDER_DRIVER) is used as named. The CRT look is
+// drawn by the program, on the window's surface (a row at a time, only the rows that
+// changed).
+std::unique_ptr<Window::Painter> choose_painter(SDL_Window* window, Look look) {
+    if (look == Look::sharp) {
+        const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+        const bool user_named = named != nullptr && *named != '\0';
+        SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, user_named ? 0 : SDL_RENDERER_ACCELERATED);
+        if (renderer != nullptr && (user_named || !drawn_in_software(renderer))) {
+            return std::make_unique<RendererPainter>(renderer);
+        }
+        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     }
-    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     // The window's pixels go to the display as they are, not through a renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    return std::make_unique<SurfacePainter>(window);
+    return std::make_unique<SurfacePainter>(window, look);
 }
 
 }  // namespace
@@ -222,7 +226,7 @@ Window::Window(const WindowSettings& settings) : scaling_(settings.scaling), ful
                                settings.height, flags);
     if (window_ == nullptr) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window_, 160, 120);
-    painter_ = choose_painter(window_);
+    painter_ = choose_painter(window_, settings.look);
     if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
     SDL_ShowWindow(window_);
 }

@@ -22,6 +22,7 @@ namespace host {
 
 struct WindowSettings {
     Scaling scaling = Scaling::sharp;
+    Look look = Look::sharp;
     bool fullscreen = false;
     int width = 960;
     int height = 720;

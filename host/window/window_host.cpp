@@ -30,6 +30,7 @@ constexpr std::uint64_t kSeekFrames = 350;
 WindowSettings window_settings(const Options& options) {
     WindowSettings settings;
     settings.scaling = options.scaling;
+    settings.look = options.look;
     settings.fullscreen = options.fullscreen;
     settings.title = kTitle;
     return settings;

@@ -288,23 +288,6 @@ TEST(Zekdemo, WavFileHoldsTheWholeRunWithATrueHeader) {
 
 namespace {
 
-TEST(Video, FramesAreScaledToFourByThreeByNearestNeighbour) {
-    platform::FrameImage image;
-    image.resize(320, 200);
-    image.pixel(319, 199)[0] = 200;  // bottom right
-    image.pixel(1, 0)[1] = 100;      // second pixel of the top line
-    std::vector<std::uint8_t> out;
-    host::scale_nearest(image, 640, 480, out);
-    ASSERT_EQ(out.size(), 640u * 480u * 3u);
-    const auto at = [&](int x, int y) { return out.data() + (static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)) * 3; };
-    EXPECT_EQ(at(639, 479)[0], 200);
-    EXPECT_EQ(at(638, 478)[0], 200);  // 2.4 lines for each line of 200
-    EXPECT_EQ(at(639, 477)[0], 0);
-    EXPECT_EQ(at(2, 0)[1], 100);
-    EXPECT_EQ(at(3, 2)[1], 100);
-    EXPECT_EQ(at(4, 0)[1], 0);
-}
-
 TEST(Video, HeadlessRunEncodesPictureAndSound) {
     if (std::system("command -v ffprobe >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
     const testing_support::TemporaryDirectory directory("video_test");
