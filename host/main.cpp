@@ -9,6 +9,7 @@
 #include "host/core/run.hpp"
 #include "host/core/signals.hpp"
 #include "host/headless/headless.hpp"
+#include "zek_version.hpp"
 #if ZEK_WINDOW
 #include "host/window/display.hpp"
 #include "host/window/window_host.hpp"
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::cout << "zekdemo " ZEKDEMO_VERSION "\n";
+        std::cout << "zekdemo " ZEK_VERSION "\n" ZEK_LICENCE_LINE;
         return 0;
     }
     try {

@@ -150,7 +150,7 @@ std::string usage_text() {
            "                      6.22, a mouse and 128 free EMS pages), changed by:\n" +
            std::string(profile_help()) +
            "  --help              this text\n"
-           "  --version           the program's version\n"
+           "  --version           the program's version and licence\n"
            "\n"
            "In the window: c at the setup screen for sound, any other key for silence;\n"
            "space, End or a mouse button end the show. Alt+Enter or F11: fullscreen;\n"
