@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 
+#include "host/core/data_location.hpp"
 #include "host/core/options.hpp"
 #include "host/core/recorder.hpp"
 #include "host/core/run.hpp"
@@ -77,7 +78,12 @@ std::string write_input_script(const std::filesystem::path& path, const std::vec
     return {};
 }
 
-int run(host::Options options) {
+int run(host::Options options, const char* argv0) {
+    if (!options.data_given) {
+        const host::DataChoice data = host::choose_data_directory(".", host::program_directory(argv0));
+        if (!data.notice.empty()) std::cerr << data.notice << "\n";
+        options.data_directory = data.directory;
+    }
     int status = 1;
     DisplayHandle display{};
     if (!open_display(options, display, status)) return status;
@@ -125,7 +131,7 @@ int main(int argc, char** argv) {
     }
     try {
         if (options.check_display) return check_display();
-        return run(options);
+        return run(options, argc > 0 ? argv[0] : nullptr);
     } catch (const std::exception& error) {
         std::cerr << "zekdemo: " << error.what() << "\n";
         return 1;

@@ -54,6 +54,7 @@ Options parse_options(int argc, const char* const* argv) {
             options.headless = true;
         } else if (arg == "--data") {
             options.data_directory = value();
+            options.data_given = true;
         } else if (arg == "--frames") {
             options.frames_directory = value();
         } else if (arg == "--frame-list") {
@@ -116,7 +117,8 @@ std::string usage_text() {
                "Runs the mEga-LAmE ZeK deMo on an emulated PC: in a window with sound, or\n"
                "headless, rendering frames, sound and an event trace to files.\n"
                "\n"
-               "  --data DIR          directory of the 21 data files (default: current)\n"
+               "  --data DIR          directory of the 21 data files (default: the current\n"
+               "                      directory when it holds any, else the installed set)\n"
                "  --headless          no window and no audio device; a virtual clock, as fast\n"
                "                      as the machine allows, the same output every run\n"
                "  --frames DIR        write each displayed frame as DIR/frame_NNNNNN.png\n"
