@@ -79,14 +79,14 @@ std::string write_input_script(const std::filesystem::path& path, const std::vec
 }
 
 int run(host::Options options, const char* argv0) {
+    int status = 1;
+    DisplayHandle display{};
+    if (!open_display(options, display, status)) return status;
     if (!options.data_given) {
         const host::DataChoice data = host::choose_data_directory(".", host::program_directory(argv0));
         if (!data.notice.empty()) std::cerr << data.notice << "\n";
         options.data_directory = data.directory;
     }
-    int status = 1;
-    DisplayHandle display{};
-    if (!open_display(options, display, status)) return status;
     host::install_stop_signals();
     host::Recorder recorder(options);
     host::RunResult result;
