@@ -52,10 +52,14 @@ install(CODE "
     file(REMOVE_RECURSE \"\${web}/data\")
     file(CREATE_LINK ../data \"\${web}/data\" SYMBOLIC)
   endif()")
-install(FILES docs/man/zekdemo.1 docs/man/zekdata.1 docs/man/zeksheet.1
-        DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+# The man pages and the metainfo name the version, the project's.
+foreach(page zekdemo.1 zekdata.1 zeksheet.1)
+  configure_file("docs/man/${page}" "${CMAKE_BINARY_DIR}/generated/man/${page}" @ONLY)
+  install(FILES "${CMAKE_BINARY_DIR}/generated/man/${page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+endforeach()
+configure_file(packaging/org.zekdemo.zekdemo.metainfo.xml "${CMAKE_BINARY_DIR}/generated/org.zekdemo.zekdemo.metainfo.xml" @ONLY)
+install(FILES "${CMAKE_BINARY_DIR}/generated/org.zekdemo.zekdemo.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 install(FILES packaging/org.zekdemo.zekdemo.desktop DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
-install(FILES packaging/org.zekdemo.zekdemo.metainfo.xml DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 foreach(size IN LISTS ZEK_ICON_SIZES)
   install(FILES "${ZEK_ICON_DIR}/zekdemo_${size}.png"
           DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps" RENAME zekdemo.png)
