@@ -43,7 +43,27 @@ for size in 16 24 32 48 64 128 256; do
     wide="0 0 $((size >> 8)) $((size & 255))"
     [ "$header" = " 73 72 68 82 $wide $wide" ] || fail "the ${size}x${size} icon is not ${size}x${size}: $header"
 done
-echo "${#expected[@]} files, the web page $([ -d "$prefix/share/zekdemo/web" ] && echo "too" || echo "not built")"
+# One version everywhere: the project's.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+for program in zekdemo zekdata zeksheet; do
+    [ "$("$prefix/bin/$program" --version | head -1)" = "$program $version" ] ||
+        fail "$program --version is not $version: $("$prefix/bin/$program" --version)"
+    "$prefix/bin/$program" --version | grep -q "GPL-2.0-or-later" || fail "$program --version has no licence line"
+done
+for page in zekdemo zekdata zeksheet; do
+    grep -q "^\.TH .* \"zekdemo $version\"" "$prefix/share/man/man1/$page.1" || fail "$page.1 is not of version $version"
+done
+grep -q "<release version=\"$version\"" "$prefix/share/metainfo/org.zekdemo.zekdemo.metainfo.xml" ||
+    fail "the metainfo's release is not $version"
+web=$prefix/share/zekdemo/web
+if [ -d "$web" ]; then
+    # The page reads its data from data/, a link to the installed set.
+    [ -s "$web/index.html" ] && [ -s "$web/zekdemo.wasm" ] && [ -s "$web/zekdemo.js" ] ||
+        fail "the installed web page lacks its files"
+    [ -L "$web/data" ] && cmp -s "$web/data/VELTORS5.ZEK" "$prefix/share/zekdemo/data/VELTORS5.ZEK" ||
+        fail "the installed web page's data/ is not the installed set"
+fi
+echo "${#expected[@]} files, the web page $([ -d "$web" ] && echo "too" || echo "not built")"
 
 # play_whole_show NAME PROGRAM DATA_DIR: runs PROGRAM headless from an empty directory;
 # its one line on standard error names DATA_DIR, and its trace is the build's own.
@@ -76,11 +96,19 @@ if command -v xvfb-run >/dev/null; then
     home=$work/home
     mkdir -p "$home"
     # The menu starts it in the home directory, on the desktop's PATH. It waits at its
-    # setup screen until it is told to stop, then leaves through the show's exit.
+    # setup screen; once that is on screen, timeout passes SIGTERM to the X server and
+    # the program (its process group), and the program leaves through the show's exit.
+    (cd "$home" && HOME=$home PATH=$prefix/bin:$PATH SDL_AUDIODRIVER=dummy exec timeout -s TERM 60 \
+        xvfb-run -a -s "-screen 0 1280x1024x24" $command --trace "$home/trace.jsonl" >/dev/null 2>"$home/stderr.txt") &
+    launched=$!
+    for _ in $(seq 600); do
+        grep -qs '"event":"mode"' "$home/trace.jsonl" && break
+        kill -0 "$launched" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -TERM "$launched" 2>/dev/null || true
     status=0
-    (cd "$home" && HOME=$home PATH=$prefix/bin:$PATH SDL_AUDIODRIVER=dummy timeout -s TERM 4 \
-        xvfb-run -a -s "-screen 0 1280x1024x24" $command --trace "$home/trace.jsonl" >/dev/null 2>"$home/stderr.txt") ||
-        status=$?
+    wait "$launched" || status=$?
     grep -q "using the installed set in $prefix/share/zekdemo/data" "$home/stderr.txt" ||
         fail "the desktop's zekdemo did not take the installed set: $(cat "$home/stderr.txt")"
     grep -q '"event":"mode"' "$home/trace.jsonl" || fail "the desktop's zekdemo showed nothing: $(cat "$home/stderr.txt")"
