@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds zekdemo and passes its tests twice: optimised with GCC, and with clang under
-# AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors in both; builds
+# AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors in both; installs
+# the GCC build and packages it, and runs what was installed (scripts/check_install.sh); builds
 # the headless program and the tests with the window off, where SDL's and X11's
 # development files are out of sight; builds the web page and loads it in headless
 # Chromium.
@@ -9,12 +10,15 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
-zek_install_packages "${ZEK_PACKAGES[@]}" "${ZEK_TEST_PACKAGES[@]}"
+zek_install_packages "${ZEK_PACKAGES[@]}" "${ZEK_TEST_PACKAGES[@]}" "${ZEK_INSTALL_CHECK_PACKAGES[@]}"
 
 echo "== GCC, optimised"
 zek_configure build -DZEK_BUILD_TESTS=ON
 zek_compile build
 (cd build && ctest --output-on-failure --no-tests=error -j "$(nproc)")
+
+echo "== installed: cmake --install, the man pages, the desktop entry, the Debian package"
+scripts/check_install.sh build
 
 echo "== the headless program and the tests without SDL and X11"
 scripts/check_headless_build.sh build-headless

@@ -4,11 +4,13 @@
 #include <iostream>
 #include <memory>
 
+#include "host/core/data_location.hpp"
 #include "host/core/options.hpp"
 #include "host/core/recorder.hpp"
 #include "host/core/run.hpp"
 #include "host/core/signals.hpp"
 #include "host/headless/headless.hpp"
+#include "zek_version.hpp"
 #if ZEK_WINDOW
 #include "host/window/display.hpp"
 #include "host/window/window_host.hpp"
@@ -76,10 +78,15 @@ std::string write_input_script(const std::filesystem::path& path, const std::vec
     return {};
 }
 
-int run(host::Options options) {
+int run(host::Options options, const char* argv0) {
     int status = 1;
     DisplayHandle display{};
     if (!open_display(options, display, status)) return status;
+    if (!options.data_given) {
+        const host::DataChoice data = host::choose_data_directory(".", host::program_directory(argv0));
+        if (!data.notice.empty()) std::cerr << data.notice << "\n";
+        options.data_directory = data.directory;
+    }
     host::install_stop_signals();
     host::Recorder recorder(options);
     host::RunResult result;
@@ -119,12 +126,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::cout << "zekdemo " ZEKDEMO_VERSION "\n";
+        std::cout << "zekdemo " ZEK_VERSION "\n" ZEK_LICENCE_LINE;
         return 0;
     }
     try {
         if (options.check_display) return check_display();
-        return run(options);
+        return run(options, argc > 0 ? argv[0] : nullptr);
     } catch (const std::exception& error) {
         std::cerr << "zekdemo: " << error.what() << "\n";
         return 1;

@@ -7,6 +7,10 @@ ZEK_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev unifont ff
 # What the tests need besides: GoogleTest, clang with its sanitizer runtime, and a
 # private X server with a keyboard for the window's tests.
 ZEK_TEST_PACKAGES=(libgtest-dev clang libclang-rt-14-dev xvfb xdotool)
+# What scripts/check_install.sh needs besides (test.sh runs it): the man page
+# renderer, the desktop entry's and the metainfo's validators, and the Debian
+# package's tools and checker.
+ZEK_INSTALL_CHECK_PACKAGES=(man-db desktop-file-utils appstream dpkg-dev lintian)
 # What the live benchmarks in bench/ need: the X server and keyboard, and a sound
 # server whose output can be recorded.
 ZEK_BENCH_PACKAGES=(xvfb xdotool pulseaudio pulseaudio-utils)

@@ -55,6 +55,7 @@ Options parse_options(int argc, const char* const* argv) {
             options.headless = true;
         } else if (arg == "--data") {
             options.data_directory = value();
+            options.data_given = true;
         } else if (arg == "--frames") {
             options.frames_directory = value();
         } else if (arg == "--frame-list") {
@@ -149,7 +150,8 @@ std::string usage_text() {
                "Runs the mEga-LAmE ZeK deMo on an emulated PC: in a window with sound, or\n"
                "headless, rendering frames, sound and an event trace to files.\n"
                "\n"
-               "  --data DIR          directory of the 21 data files (default: current)\n"
+               "  --data DIR          directory of the 21 data files (default: the current\n"
+               "                      directory when it holds any, else the installed set)\n"
                "  --headless          no window and no audio device; a virtual clock, as fast\n"
                "                      as the machine allows, the same output every run\n"
                "  --frames DIR        write each displayed frame as DIR/frame_NNNNNN.png\n"
@@ -193,7 +195,7 @@ std::string usage_text() {
            "                      6.22, a mouse and 128 free EMS pages), changed by:\n" +
            std::string(profile_help()) +
            "  --help              this text\n"
-           "  --version           the program's version\n"
+           "  --version           the program's version and licence\n"
            "\n"
            "In the window: c at the setup screen for sound, any other key for silence;\n"
            "space, End or a mouse button end the show. Alt+Enter or F11: fullscreen;\n"

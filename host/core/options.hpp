@@ -15,7 +15,9 @@
 namespace host {
 
 struct Options {
+    // Without --data, the host chooses (host/core/data_location.hpp).
     std::filesystem::path data_directory = ".";
+    bool data_given = false;
     bool headless = false;
     std::optional<std::filesystem::path> frames_directory;
     std::string frame_list;  // empty: every frame

@@ -198,7 +198,13 @@ TEST(Zekdemo, BadOptionIsExplainedWithStatusTwo) {
     EXPECT_EQ(ran.status, 2);
     EXPECT_NE(ran.output.find("unknown option '--frobnicate'"), std::string::npos);
     EXPECT_EQ(run_zekdemo("--help").status, 0);
-    EXPECT_NE(run_zekdemo("--version").output.find("zekdemo "), std::string::npos);
+}
+
+TEST(Zekdemo, VersionIsTheProjectsWithTheLicence) {
+    const Ran ran = run_zekdemo("--version");
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.output.rfind("zekdemo " ZEK_PROJECT_VERSION "\n", 0), 0u) << ran.output;
+    EXPECT_NE(ran.output.find("Licence GPL-2.0-or-later"), std::string::npos) << ran.output;
 }
 
 TEST(Zekdemo, HeadlessRunWithoutASetupKeyStopsInsteadOfWaitingForEver) {

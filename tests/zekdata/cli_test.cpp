@@ -75,6 +75,7 @@ TEST(ZekdataCli, ArgumentErrors) {
         {{"zekdata", "--bogus"}, 2, false},
         {{"zekdata", ""}, 2, false},
         {{"zekdata", "--help"}, 0, true},
+        {{"zekdata", "--version", "x"}, 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.size() > 1 ? std::string(c.args[1]) : std::string("(no argument)"));
@@ -84,6 +85,14 @@ TEST(ZekdataCli, ArgumentErrors) {
         EXPECT_NE(usage.find("usage: zekdata DIR"), std::string::npos);
         EXPECT_TRUE((c.usage_on_stdout ? err : out).empty());
     }
+}
+
+TEST(ZekdataCli, VersionIsTheProjectsWithItsLicence) {
+    std::string out, err;
+    ASSERT_EQ(run({"zekdata", "--version"}, &out, &err), 0);
+    EXPECT_EQ(out.rfind("zekdata " ZEK_PROJECT_VERSION "\n", 0), 0u) << out;
+    EXPECT_NE(out.find("GPL-2.0-or-later"), std::string::npos) << out;
+    EXPECT_TRUE(err.empty());
 }
 
 TEST(ZekdataCli, UnwritableTargetGivesOneLineMessageAndStatusOne) {

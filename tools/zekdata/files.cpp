@@ -9,6 +9,7 @@
 #include "store/data_files.hpp"
 #include "tools/zekdata/check.hpp"
 #include "tools/zekdata/zekdata.hpp"
+#include "zek_version.hpp"
 
 namespace zekdata {
 
@@ -57,6 +58,7 @@ constexpr std::string_view usage =
     "usage: zekdata DIR\n"
     "       zekdata --list\n"
     "       zekdata --check DIR\n"
+    "       zekdata --version\n"
     "Writes the show's 21 data files (VELTOR00.ZEK .. VELTORS5.ZEK) into DIR, lists\n"
     "their names, one a line, or checks the files in DIR: file by file, whether it is\n"
     "there, of its length, with values the show can use (status 0 when the whole set\n"
@@ -113,6 +115,10 @@ std::string write_data_files(const std::filesystem::path& dir) {
 int run_cli(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
     if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
         out << usage;
+        return 0;
+    }
+    if (args.size() == 2 && args[1] == "--version") {
+        out << "zekdata " ZEK_VERSION "\n" ZEK_LICENCE_LINE;
         return 0;
     }
     if (args.size() == 2 && args[1] == "--list") {

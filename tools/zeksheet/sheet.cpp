@@ -13,6 +13,7 @@
 #include "platform/machine.hpp"
 #include "platform/vga_font.hpp"
 #include "tools/zekdata/zekdata.hpp"
+#include "zek_version.hpp"
 
 namespace zeksheet {
 
@@ -137,6 +138,7 @@ void print(platform::FrameImage& image, int x0, int y0, std::string_view text, s
 
 constexpr std::string_view kUsage =
     "usage: zeksheet [--data DIR] FILE.png\n"
+    "       zeksheet --version\n"
     "Runs the show headless with samples on the data files in DIR (without --data, on\n"
     "the free set, written to a temporary directory) and writes a contact sheet of it:\n"
     "the setup screen and one labelled frame of every scene and picture.\n";
@@ -182,6 +184,10 @@ platform::FrameImage compose_sheet(std::span<const Shot> shots) {
 int run_cli(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
     if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
         out << kUsage;
+        return 0;
+    }
+    if (args.size() == 2 && args[1] == "--version") {
+        out << "zeksheet " ZEK_VERSION "\n" ZEK_LICENCE_LINE;
         return 0;
     }
     std::optional<std::filesystem::path> data;
