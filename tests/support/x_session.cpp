@@ -112,6 +112,24 @@ std::pair<int, int> XSession::size(unsigned long window) const {
     return {attributes.width, attributes.height};
 }
 
+std::vector<int> XSession::row_light(unsigned long window) const {
+    const auto [width, height] = size(window);
+    std::vector<int> light;
+    XImage* image = XGetImage(as_display(connection_), window, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) return light;
+    for (int y = 0; y < height; ++y) {
+        int sum = 0;
+        for (int x = 0; x < width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            sum += static_cast<int>((pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF));
+        }
+        light.push_back(sum);
+    }
+    XDestroyImage(image);
+    return light;
+}
+
 bool XSession::press(unsigned long window, const std::string& keys) const {
     // The keyboard's focus on the window first, as a click on it would give.
     const std::string command = "DISPLAY=" + display_ + " xdotool windowfocus --sync " + std::to_string(window) +

@@ -392,4 +392,29 @@ TEST_F(LiveWindowTest, HomeSeeksBackToTheSetupScreen) {
     EXPECT_EQ(finish(), 0) << output();
 }
 
+// The CRT look in a window of 1440x1080: each of a 320x200 scene's lines two lit lines
+// with dimmer gaps between, 400 line pairs.
+TEST_F(LiveWindowTest, TheCrtLookShowsFourHundredLinePairs) {
+    x_ = std::make_unique<XSession>(1440, 1080);
+    start("--look crt --from frame:3000");
+    ASSERT_TRUE(x_->press(window_, "F11"));  // fullscreen: the whole screen's 1440x1080
+    ASSERT_TRUE(x_->press(window_, "c"));    // the setup screen's key, on the way
+    int peaks = 0;
+    const bool seen = eventually([&] {
+        const std::vector<int> light = x_->row_light(window_);
+        if (light.size() != 1080) return false;
+        peaks = 0;
+        for (std::size_t y = 1; y + 1 < light.size(); ++y) {
+            if (light[y] > 0 && light[y] > light[y - 1] && light[y] >= light[y + 1]) ++peaks;
+        }
+        // A picture over the whole screen: a peak on each of its 400 lines.
+        return peaks >= 396;
+    });
+    EXPECT_TRUE(seen) << peaks << " line pairs in a window of " << x_->size(window_).first << "x"
+                      << x_->size(window_).second << "; " << output();
+    EXPECT_LE(peaks, 400);
+    x_->close(window_);
+    EXPECT_EQ(finish(), 0) << output();
+}
+
 }  // namespace
