@@ -36,6 +36,7 @@ void Vga::write_port(std::uint16_t port, std::uint8_t value) {
         } else {
             set_display_register(sequencer_[sequencer_index_ & 7], value);
         }
+        update_window_plane();
         break;
     case vga_port::dac_read_index:
         dac_read_index_ = value;
@@ -131,6 +132,7 @@ void Vga::load_registers(const VgaModeRegisters& registers) {
     std::copy(registers.attribute.begin(), registers.attribute.end(), attribute_.begin());
     attribute_flip_flop_is_data_ = false;
     display_changed_ = true;
+    update_window_plane();
 }
 
 void Vga::load_dac(const DacTable& table) {

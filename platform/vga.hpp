@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/direct_access.hpp"
 #include "platform/frame_image.hpp"
 
 namespace platform {
@@ -143,6 +144,17 @@ public:
         return planes_[graphics_[4] & 3][offset];
     }
 
+    // Lets `direct` reach the plane that the window writes to, text memory and their
+    // marks, and keeps its plane up to date from now on: such writes are those of
+    // write_window and write_text. A copy of the VGA is not connected.
+    void connect(detail::DirectAccess& direct) {
+        link_.to = &direct;
+        direct.plane_marks = plane_block_written_.data();
+        direct.text = text_.data();
+        direct.text_marks = text_block_written_.data();
+        update_window_plane();
+    }
+
     // Colour text memory at segment 0xB800: 32 KB, character and attribute bytes.
     void write_text(std::uint16_t offset, std::uint8_t value) {
         const std::size_t at = offset % kTextSize;
@@ -227,6 +239,14 @@ private:
         if (sequencer_[vga_reg::seq_map_mask] & (1u << p)) planes_[p][plane_offset] = value;
     }
 
+    // Tells the connected DirectAccess the plane that the window writes to, after a
+    // change of the map mask or of chain-4.
+    void update_window_plane() {
+        if (link_.to == nullptr) return;
+        const MapMaskPlanes& targets = kMapMaskPlanes[sequencer_[vga_reg::seq_map_mask] & 0x0F];
+        link_.to->window_plane = !chain_4() && targets.count == 1 ? planes_[targets.plane[0]].data() : nullptr;
+    }
+
     void mark_plane_block(std::uint16_t plane_offset) { plane_block_written_[plane_offset / kBlockSize] = true; }
     // The marks as masks, block b in bit b.
     std::uint16_t changed_plane_blocks() const;
@@ -285,6 +305,15 @@ private:
     std::array<bool, kTextSize / kBlockSize> text_block_written_{};
     bool display_changed_ = true;
     bool composed_ = false;
+    // The DirectAccess that this VGA keeps up to date. A copy starts unconnected; a
+    // VGA is not assigned to, which would leave the connected one's plane behind.
+    struct Link {
+        detail::DirectAccess* to = nullptr;
+        Link() = default;
+        Link(const Link&) {}
+        Link& operator=(const Link&) = delete;
+    };
+    Link link_;
     std::uint16_t composed_start_address_ = 0;
 };
 
