@@ -100,7 +100,7 @@ void Machine::run_handler(Far handler) {
 // ---------------------------------------------------------------------------
 // Bus: ports
 
-void Machine::out8(std::uint16_t port, std::uint8_t value) {
+void Machine::out8_elsewhere(std::uint16_t port, std::uint8_t value) {
     // The converter and the end of the interrupt first: a sample player writes both at
     // every timer tick.
     if (port == PrinterPortDac::kDataPort) {

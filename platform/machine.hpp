@@ -75,7 +75,17 @@ public:
     void deliver_interrupts();
 
     // ---- bus ----------------------------------------------------------------------------
-    void out8(std::uint16_t port, std::uint8_t value);
+    void out8(std::uint16_t port, std::uint8_t value) {
+        // The sequencer's ports inline: the map mask changes before each plane's or
+        // each pixel's writes.
+        if (port == vga_port::sequencer_index) {
+            vga_.write_sequencer_index(value);
+        } else if (port == vga_port::sequencer_data) {
+            vga_.write_sequencer_data(value);
+        } else {
+            out8_elsewhere(port, value);
+        }
+    }
     std::uint8_t in8(std::uint16_t port);
     // The processor's memory accesses; a read of video or text memory costs time.
     // Multi-byte stores take consecutive offsets of the segment, wrapping at 65,536.
@@ -184,6 +194,8 @@ private:
 
     void start_frame();
     void timer_tick();
+    // A port write to any port but the sequencer's.
+    void out8_elsewhere(std::uint16_t port, std::uint8_t value);
     void run_handler(Far handler);
     static constexpr bool in_video_window(std::uint32_t linear) { return linear - kVideoBase < kVideoEnd - kVideoBase; }
     static constexpr bool in_text_memory(std::uint32_t linear) { return linear - kTextBase < kTextEnd - kTextBase; }

@@ -107,6 +107,19 @@ public:
     void write_port(std::uint16_t port, std::uint8_t value);
     std::uint8_t read_port(std::uint16_t port);
     void input_status_read() { attribute_flip_flop_is_data_ = false; }
+    // The sequencer's ports, which a program writes most often (the map mask before
+    // each plane's or each pixel's writes), kept small enough to be inlined.
+    void write_sequencer_index(std::uint8_t value) { sequencer_index_ = value; }
+    void write_sequencer_data(std::uint8_t value) {
+        // The map mask only steers the processor's writes; the rest of the sequencer
+        // shapes the display.
+        if ((sequencer_index_ & 7) == vga_reg::seq_map_mask) {
+            sequencer_[vga_reg::seq_map_mask] = value;
+        } else {
+            set_display_register(sequencer_[sequencer_index_ & 7], value);
+        }
+        update_window_plane();
+    }
 
     // The processor's window at segment 0xA000: offsets 0 to 65,535, addressed through
     // the map mask and the read map, or chain-4 when the sequencer has it on.
