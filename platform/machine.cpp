@@ -80,8 +80,7 @@ void Machine::timer_tick() {
     deliver_interrupts();
 }
 
-void Machine::deliver_interrupts() {
-    if (!pic_.irq0_ready() || !cpu_.interrupts_enabled() || in_interrupt_) return;
+void Machine::take_interrupt() {
     pic_.acknowledge_irq0();
     run_handler(vectors_.get(kTimerVector));
 }

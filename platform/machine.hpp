@@ -72,7 +72,9 @@ public:
     void wait_for_next_frame() { advance_to(next_frame_time_); }
     bool in_retrace() const { return now_ % kUnitsPerFrame < kUnitsPerRetrace; }
     // Takes a pending interrupt request if the processor lets it in.
-    void deliver_interrupts();
+    void deliver_interrupts() {
+        if (pic_.irq0_ready() && cpu_.interrupts_enabled() && !in_interrupt_) take_interrupt();
+    }
 
     // ---- bus ----------------------------------------------------------------------------
     void out8(std::uint16_t port, std::uint8_t value) {
@@ -196,6 +198,8 @@ private:
     void timer_tick();
     // A port write to any port but the sequencer's.
     void out8_elsewhere(std::uint16_t port, std::uint8_t value);
+    // The processor takes the timer's request: the handler runs.
+    void take_interrupt();
     void run_handler(Far handler);
     static constexpr bool in_video_window(std::uint32_t linear) { return linear - kVideoBase < kVideoEnd - kVideoBase; }
     static constexpr bool in_text_memory(std::uint32_t linear) { return linear - kTextBase < kTextEnd - kTextBase; }
