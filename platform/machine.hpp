@@ -196,8 +196,9 @@ private:
 
     void start_frame();
     void timer_tick();
-    // A port write to any port but the sequencer's.
-    void out8_elsewhere(std::uint16_t port, std::uint8_t value);
+    // A port write to any port but the sequencer's; kept apart, so that the
+    // sequencer's stay small enough to be inlined into the program's loops.
+    [[gnu::noinline]] void out8_elsewhere(std::uint16_t port, std::uint8_t value);
     // The processor takes the timer's request: the handler runs.
     void take_interrupt();
     void run_handler(Far handler);
