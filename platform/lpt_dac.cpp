@@ -2,11 +2,6 @@
 
 namespace platform {
 
-void PrinterPortDac::write(std::uint8_t level, Time now) {
-    sample_until(now);
-    level_ = level;
-}
-
 void PrinterPortDac::sample_until(Time t) {
     while (next_sample_time_ < t) {
         if (host_ != nullptr) chunk_.push_back(level_);

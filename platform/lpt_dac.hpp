@@ -19,7 +19,10 @@ public:
     explicit PrinterPortDac(Host* host) : host_(host) {}
 
     // A write of the data register at `now`: samples before it keep the old level.
-    void write(std::uint8_t level, Time now);
+    void write(std::uint8_t level, Time now) {
+        if (next_sample_time_ < now) sample_until(now);
+        level_ = level;
+    }
     std::uint8_t level() const { return level_; }
     // Records every sample whose moment lies before `t`.
     void sample_until(Time t);

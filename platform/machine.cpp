@@ -26,6 +26,7 @@ Machine::Machine(Profile profile, Host* host, std::filesystem::path data_directo
       ems_(profile_, kEmsFrameSegment),
       read_cost_(nanoseconds(profile_.read_cost_ns)),
       ems_frame_base_(static_cast<std::uint32_t>(ems_.frame_segment()) << 4) {
+    vga_.connect(direct_);
     // The BIOS's own timer handler counts the ticks and ends the interrupt.
     vectors_.add_routine(kBiosTimerHandler, [this] {
         ++bios_tick_count_;
@@ -79,8 +80,7 @@ void Machine::timer_tick() {
     deliver_interrupts();
 }
 
-void Machine::deliver_interrupts() {
-    if (!pic_.irq0_ready() || !cpu_.interrupts_enabled() || in_interrupt_) return;
+void Machine::take_interrupt() {
     pic_.acknowledge_irq0();
     run_handler(vectors_.get(kTimerVector));
 }
@@ -99,15 +99,17 @@ void Machine::run_handler(Far handler) {
 // ---------------------------------------------------------------------------
 // Bus: ports
 
-void Machine::out8(std::uint16_t port, std::uint8_t value) {
-    if (is_vga_port(port)) {
-        vga_.write_port(port, value);
+void Machine::out8_elsewhere(std::uint16_t port, std::uint8_t value) {
+    // The converter and the end of the interrupt first: a sample player writes both at
+    // every timer tick.
+    if (port == PrinterPortDac::kDataPort) {
+        dac_.write(value, now_);
     } else if (port == InterruptController::kCommandPort) {
         if (pic_.write(value)) deliver_interrupts();
+    } else if (is_vga_port(port)) {
+        vga_.write_port(port, value);
     } else if (port == IntervalTimer::kCounter0Port || port == IntervalTimer::kControlPort) {
         timer_.write(port, value, now_);
-    } else if (port == PrinterPortDac::kDataPort) {
-        dac_.write(value, now_);
     }
 }
 
@@ -164,12 +166,12 @@ std::uint8_t Machine::deallocate_ems(std::uint16_t handle) {
 }
 
 void Machine::map_plain_pages() {
-    for (std::uint32_t page = 0; page < plain_pages_.size(); ++page) {
+    for (std::uint32_t page = 0; page < direct_.pages.size(); ++page) {
         const std::uint32_t first = page * kPageSize;
         std::uint8_t* start = plain_memory(first);
         // Plain throughout: one stretch of memory, from one byte to the page's last.
         const bool whole = start != nullptr && plain_memory(first + kPageSize - 1) == start + (kPageSize - 1);
-        plain_pages_[page] = whole ? start : nullptr;
+        direct_.pages[page] = whole ? start : nullptr;
     }
 }
 
@@ -180,8 +182,29 @@ void Machine::fill32(Far address, std::uint32_t value, std::uint16_t count) {
         vga_.fill_window32(static_cast<std::uint16_t>(linear - kVideoBase), value, count);
         return;
     }
-    for (std::uint32_t k = 0; k < count; ++k) {
-        poke32(Far{address.segment, static_cast<std::uint16_t>(address.offset + 4 * k)}, value);
+    std::array<std::uint8_t, 4> pattern{};
+    for (unsigned i = 0; i < 4; ++i) pattern[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    const bool one_byte = value == pattern[0] * 0x01010101u;
+    std::uint32_t k = 0;
+    while (k < count) {
+        const auto offset = static_cast<std::uint16_t>(address.offset + 4 * k);
+        const std::uint32_t at = linear_address(Far{address.segment, offset});
+        std::uint8_t* page = direct_.pages[at / kPageSize];
+        const std::uint32_t in_page = at % kPageSize;
+        if (page == nullptr || offset > 0xFFFC || in_page > kPageSize - 4) {
+            poke32(Far{address.segment, offset}, value);
+            ++k;
+            continue;
+        }
+        // The doublewords that lie wholly in this page and in the segment, at once.
+        const std::uint32_t run = std::min({count - k, (kPageSize - in_page) / 4, (0x10000u - offset) / 4});
+        std::uint8_t* to = page + in_page;
+        if (one_byte) {
+            std::fill(to, to + 4 * run, pattern[0]);
+        } else {
+            for (std::uint32_t d = 0; d < run; ++d) std::copy(pattern.begin(), pattern.end(), to + 4 * d);
+        }
+        k += run;
     }
 }
 
@@ -264,18 +287,27 @@ namespace detail {
 
 Machine* installed_machine = nullptr;
 
+namespace {
+const DirectAccess no_direct_access{};
+}  // namespace
+
+const DirectAccess* direct_access = &no_direct_access;
+
 void no_machine() {
     throw MachineFault("the program runs on no machine");
 }
 
 }  // namespace detail
 
-MachineScope::MachineScope(Machine& machine) : previous_(detail::installed_machine) {
+MachineScope::MachineScope(Machine& machine)
+    : previous_(detail::installed_machine), previous_direct_(detail::direct_access) {
     detail::installed_machine = &machine;
+    detail::direct_access = &machine.direct_access();
 }
 
 MachineScope::~MachineScope() {
     detail::installed_machine = previous_;
+    detail::direct_access = previous_direct_;
 }
 
 }  // namespace platform

@@ -19,6 +19,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/cpu_flags.hpp"
+#include "platform/direct_access.hpp"
 #include "platform/dos.hpp"
 #include "platform/ems.hpp"
 #include "platform/frame_image.hpp"
@@ -71,16 +72,28 @@ public:
     void wait_for_next_frame() { advance_to(next_frame_time_); }
     bool in_retrace() const { return now_ % kUnitsPerFrame < kUnitsPerRetrace; }
     // Takes a pending interrupt request if the processor lets it in.
-    void deliver_interrupts();
+    void deliver_interrupts() {
+        if (pic_.irq0_ready() && cpu_.interrupts_enabled() && !in_interrupt_) take_interrupt();
+    }
 
     // ---- bus ----------------------------------------------------------------------------
-    void out8(std::uint16_t port, std::uint8_t value);
+    void out8(std::uint16_t port, std::uint8_t value) {
+        // The sequencer's ports inline: the map mask changes before each plane's or
+        // each pixel's writes.
+        if (port == vga_port::sequencer_index) {
+            vga_.write_sequencer_index(value);
+        } else if (port == vga_port::sequencer_data) {
+            vga_.write_sequencer_data(value);
+        } else {
+            out8_elsewhere(port, value);
+        }
+    }
     std::uint8_t in8(std::uint16_t port);
     // The processor's memory accesses; a read of video or text memory costs time.
     // Multi-byte stores take consecutive offsets of the segment, wrapping at 65,536.
     std::uint8_t peek8(Far address) {
         const std::uint32_t linear = linear_address(address);
-        if (const std::uint8_t* page = plain_pages_[linear / kPageSize]) return page[linear % kPageSize];
+        if (const std::uint8_t* page = direct_.pages[linear / kPageSize]) return page[linear % kPageSize];
         if (in_text_memory(linear)) {
             pay(read_cost_);
             return vga_.text(static_cast<std::uint16_t>(linear - kTextBase));
@@ -91,7 +104,7 @@ public:
         const std::uint32_t linear = linear_address(address);
         if (in_video_window(linear)) {
             vga_.write_window(static_cast<std::uint16_t>(linear - kVideoBase), value);
-        } else if (std::uint8_t* page = plain_pages_[linear / kPageSize]) {
+        } else if (std::uint8_t* page = direct_.pages[linear / kPageSize]) {
             page[linear % kPageSize] = value;
         } else if (in_text_memory(linear)) {
             vga_.write_text(static_cast<std::uint16_t>(linear - kTextBase), value);
@@ -107,7 +120,7 @@ public:
                 vga_.write_window32(static_cast<std::uint16_t>(linear - kVideoBase), value);
                 return;
             }
-            std::uint8_t* page = plain_pages_[linear / kPageSize];
+            std::uint8_t* page = direct_.pages[linear / kPageSize];
             if (page != nullptr && linear % kPageSize <= kPageSize - 4) {
                 for (unsigned i = 0; i < 4; ++i) page[linear % kPageSize + i] = static_cast<std::uint8_t>(value >> (8 * i));
                 return;
@@ -126,6 +139,8 @@ public:
     // The program's own memory (data area, buffers) at a fixed segment, as the DOS
     // loader places it.
     void attach_memory(std::uint16_t segment, std::span<std::uint8_t> memory);
+    // What the program's inline accesses reach while this machine is installed.
+    const detail::DirectAccess& direct_access() const { return direct_; }
 
     // ---- devices -------------------------------------------------------------------------
     CpuFlags& cpu() { return cpu_; }
@@ -181,6 +196,11 @@ private:
 
     void start_frame();
     void timer_tick();
+    // A port write to any port but the sequencer's; kept apart, so that the
+    // sequencer's stay small enough to be inlined into the program's loops.
+    [[gnu::noinline]] void out8_elsewhere(std::uint16_t port, std::uint8_t value);
+    // The processor takes the timer's request: the handler runs.
+    void take_interrupt();
     void run_handler(Far handler);
     static constexpr bool in_video_window(std::uint32_t linear) { return linear - kVideoBase < kVideoEnd - kVideoBase; }
     static constexpr bool in_text_memory(std::uint32_t linear) { return linear - kTextBase < kTextEnd - kTextBase; }
@@ -228,8 +248,10 @@ private:
     // The address space by pages of 4 KB: the first byte of a page that is wholly plain
     // memory (an EMS page mapped in the frame, a stretch of one block of the program),
     // where the processor's accesses go at once; null for every other page.
-    static constexpr std::uint32_t kPageSize = 4'096;
-    std::array<std::uint8_t*, 0x100000 / kPageSize> plain_pages_{};
+    // It is reached by the program's inline accesses too, along with the VGA's planes
+    // and text memory (platform/pc.hpp).
+    static constexpr std::uint32_t kPageSize = detail::DirectAccess::kPageSize;
+    detail::DirectAccess direct_;
     Time read_cost_;  // one read of video or text memory
     std::uint32_t ems_frame_base_;
 };
@@ -254,6 +276,7 @@ public:
 
 private:
     Machine* previous_;
+    const detail::DirectAccess* previous_direct_;
 };
 
 }  // namespace platform

@@ -39,18 +39,16 @@ void out(std::uint16_t port, std::uint8_t value) { pc().out8(port, value); }
 std::uint8_t in(std::uint16_t port) { return pc().in8(port); }
 }  // namespace io
 
-namespace memory {
-std::uint8_t peek8(std::uint16_t segment, std::uint16_t offset) { return pc().peek8(Far{segment, offset}); }
-void poke8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
+namespace detail {
+std::uint8_t peek8_through_machine(std::uint16_t segment, std::uint16_t offset) {
+    return pc().peek8(Far{segment, offset});
+}
+void poke8_through_machine(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
     pc().poke8(Far{segment, offset}, value);
 }
-std::uint16_t peek16(std::uint16_t segment, std::uint16_t offset) {
-    return static_cast<std::uint16_t>(peek8(segment, offset) | peek8(segment, static_cast<std::uint16_t>(offset + 1)) << 8);
-}
-void poke16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
-    poke8(segment, offset, static_cast<std::uint8_t>(value & 0xFF));
-    poke8(segment, static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
-}
+}  // namespace detail
+
+namespace memory {
 void poke32(std::uint16_t segment, std::uint16_t offset, std::uint32_t value) {
     pc().poke32(Far{segment, offset}, value);
 }

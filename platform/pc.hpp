@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/direct_access.hpp"
 #include "platform/types.hpp"
 
 namespace platform {
@@ -33,11 +34,51 @@ std::uint8_t in(std::uint16_t port);
 
 // Memory at segment:offset. Multi-byte accesses are little-endian and take the
 // consecutive offsets of the same segment, wrapping at 65,536.
+// The byte accesses are inline: those to plain memory, writes to a single plane of the
+// VGA's window and writes to text memory go straight to the memory they reach; the
+// rest go through the machine.
+namespace detail {
+std::uint8_t peek8_through_machine(std::uint16_t segment, std::uint16_t offset);
+void poke8_through_machine(std::uint16_t segment, std::uint16_t offset, std::uint8_t value);
+}  // namespace detail
+
 namespace memory {
-std::uint8_t peek8(std::uint16_t segment, std::uint16_t offset);
-void poke8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value);
-std::uint16_t peek16(std::uint16_t segment, std::uint16_t offset);
-void poke16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
+inline std::uint8_t peek8(std::uint16_t segment, std::uint16_t offset) {
+    using detail::DirectAccess;
+    const std::uint32_t linear = ((static_cast<std::uint32_t>(segment) << 4) + offset) & 0xFFFFF;
+    if (const std::uint8_t* page = detail::direct_access->pages[linear / DirectAccess::kPageSize]) {
+        return page[linear % DirectAccess::kPageSize];
+    }
+    return detail::peek8_through_machine(segment, offset);
+}
+inline void poke8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
+    using detail::DirectAccess;
+    const DirectAccess& direct = *detail::direct_access;
+    const std::uint32_t linear = ((static_cast<std::uint32_t>(segment) << 4) + offset) & 0xFFFFF;
+    if (const std::uint32_t at = linear - DirectAccess::kVideoBase; at < DirectAccess::kVideoSize) {
+        if (std::uint8_t* plane = direct.window_plane) {
+            direct.plane_marks[at / DirectAccess::kBlockSize] = true;
+            plane[at] = value;
+            return;
+        }
+    } else if (std::uint8_t* page = direct.pages[linear / DirectAccess::kPageSize]) {
+        page[linear % DirectAccess::kPageSize] = value;
+        return;
+    } else if (const std::uint32_t text_at = linear - DirectAccess::kTextBase;
+               text_at < DirectAccess::kTextSize && direct.text != nullptr) {
+        direct.text_marks[text_at / DirectAccess::kBlockSize] = true;
+        direct.text[text_at] = value;
+        return;
+    }
+    detail::poke8_through_machine(segment, offset, value);
+}
+inline std::uint16_t peek16(std::uint16_t segment, std::uint16_t offset) {
+    return static_cast<std::uint16_t>(peek8(segment, offset) | peek8(segment, static_cast<std::uint16_t>(offset + 1)) << 8);
+}
+inline void poke16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
+    poke8(segment, offset, static_cast<std::uint8_t>(value & 0xFF));
+    poke8(segment, static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
+}
 void poke32(std::uint16_t segment, std::uint16_t offset, std::uint32_t value);
 // REP STOSD: `count` doublewords of `value`, from segment:offset on, as that many
 // poke32 four bytes apart would store them.

@@ -32,8 +32,11 @@ Far VectorTable::code_address(std::function<void()> routine, std::string_view na
 }
 
 const std::function<void()>* VectorTable::routine_at(Far address) const {
+    if (found_ < code_.size() && code_[found_].address == address) return &code_[found_].routine;
     const auto code = std::find_if(code_.begin(), code_.end(), [&](const NativeCode& c) { return c.address == address; });
-    return code == code_.end() ? nullptr : &code->routine;
+    if (code == code_.end()) return nullptr;
+    found_ = static_cast<std::size_t>(code - code_.begin());
+    return &code->routine;
 }
 
 }  // namespace platform

@@ -42,6 +42,9 @@ private:
 
     std::array<std::uint8_t, kTableBytes> table_{};
     std::vector<NativeCode> code_;
+    // Where in code_ the last routine found is: an interrupt goes through the same
+    // vector over and over.
+    mutable std::size_t found_ = 0;
 };
 
 }  // namespace platform

@@ -27,16 +27,8 @@ void Vga::write_port(std::uint16_t port, std::uint8_t value) {
         attribute_flip_flop_is_data_ = !attribute_flip_flop_is_data_;
         break;
     case vga_port::misc_output_write: misc_output_ = value; break;
-    case vga_port::sequencer_index: sequencer_index_ = value; break;
-    case vga_port::sequencer_data:
-        // The map mask only steers the processor's writes; the rest of the sequencer
-        // shapes the display.
-        if ((sequencer_index_ & 7) == seq_map_mask) {
-            sequencer_[seq_map_mask] = value;
-        } else {
-            set_display_register(sequencer_[sequencer_index_ & 7], value);
-        }
-        break;
+    case vga_port::sequencer_index: write_sequencer_index(value); break;
+    case vga_port::sequencer_data: write_sequencer_data(value); break;
     case vga_port::dac_read_index:
         dac_read_index_ = value;
         dac_read_component_ = 0;
@@ -131,6 +123,7 @@ void Vga::load_registers(const VgaModeRegisters& registers) {
     std::copy(registers.attribute.begin(), registers.attribute.end(), attribute_.begin());
     attribute_flip_flop_is_data_ = false;
     display_changed_ = true;
+    update_window_plane();
 }
 
 void Vga::load_dac(const DacTable& table) {

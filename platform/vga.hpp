@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/direct_access.hpp"
 #include "platform/frame_image.hpp"
 
 namespace platform {
@@ -106,6 +107,19 @@ public:
     void write_port(std::uint16_t port, std::uint8_t value);
     std::uint8_t read_port(std::uint16_t port);
     void input_status_read() { attribute_flip_flop_is_data_ = false; }
+    // The sequencer's ports, which a program writes most often (the map mask before
+    // each plane's or each pixel's writes), kept small enough to be inlined.
+    void write_sequencer_index(std::uint8_t value) { sequencer_index_ = value; }
+    void write_sequencer_data(std::uint8_t value) {
+        // The map mask only steers the processor's writes; the rest of the sequencer
+        // shapes the display.
+        if ((sequencer_index_ & 7) == vga_reg::seq_map_mask) {
+            sequencer_[vga_reg::seq_map_mask] = value;
+        } else {
+            set_display_register(sequencer_[sequencer_index_ & 7], value);
+        }
+        update_window_plane();
+    }
 
     // The processor's window at segment 0xA000: offsets 0 to 65,535, addressed through
     // the map mask and the read map, or chain-4 when the sequencer has it on.
@@ -141,6 +155,17 @@ public:
     std::uint8_t read_window(std::uint16_t offset) const {
         if (chain_4()) return planes_[offset & 3][offset & 0xFFFC];
         return planes_[graphics_[4] & 3][offset];
+    }
+
+    // Lets `direct` reach the plane that the window writes to, text memory and their
+    // marks, and keeps its plane up to date from now on: such writes are those of
+    // write_window and write_text. A copy of the VGA is not connected.
+    void connect(detail::DirectAccess& direct) {
+        link_.to = &direct;
+        direct.plane_marks = plane_block_written_.data();
+        direct.text = text_.data();
+        direct.text_marks = text_block_written_.data();
+        update_window_plane();
     }
 
     // Colour text memory at segment 0xB800: 32 KB, character and attribute bytes.
@@ -227,6 +252,14 @@ private:
         if (sequencer_[vga_reg::seq_map_mask] & (1u << p)) planes_[p][plane_offset] = value;
     }
 
+    // Tells the connected DirectAccess the plane that the window writes to, after a
+    // change of the map mask or of chain-4.
+    void update_window_plane() {
+        if (link_.to == nullptr) return;
+        const MapMaskPlanes& targets = kMapMaskPlanes[sequencer_[vga_reg::seq_map_mask] & 0x0F];
+        link_.to->window_plane = !chain_4() && targets.count == 1 ? planes_[targets.plane[0]].data() : nullptr;
+    }
+
     void mark_plane_block(std::uint16_t plane_offset) { plane_block_written_[plane_offset / kBlockSize] = true; }
     // The marks as masks, block b in bit b.
     std::uint16_t changed_plane_blocks() const;
@@ -285,6 +318,15 @@ private:
     std::array<bool, kTextSize / kBlockSize> text_block_written_{};
     bool display_changed_ = true;
     bool composed_ = false;
+    // The DirectAccess that this VGA keeps up to date. A copy starts unconnected; a
+    // VGA is not assigned to, which would leave the connected one's plane behind.
+    struct Link {
+        detail::DirectAccess* to = nullptr;
+        Link() = default;
+        Link(const Link&) {}
+        Link& operator=(const Link&) = delete;
+    };
+    Link link_;
     std::uint16_t composed_start_address_ = 0;
 };
 

@@ -354,10 +354,15 @@ void Session::show_now(std::uint64_t frame, const platform::FrameImage* picture,
 
 void Session::audio(std::span<const std::uint8_t> samples) {
     if (recording_on()) recording_->audio(samples);
+    // The sound moved if any level differs from the one before it: unless every level
+    // is the first one, and that one the level that stood before.
     bool moved = false;
-    for (const std::uint8_t level : samples) {
-        if (sound_level_ && level != *sound_level_) moved = true;
-        sound_level_ = level;
+    if (!samples.empty()) {
+        const std::uint8_t first = samples.front();
+        bool differs = sound_level_.has_value() && *sound_level_ != first;
+        for (const std::uint8_t level : samples) differs |= level != first;  // without a branch
+        moved = differs;
+        sound_level_ = samples.back();
     }
     sound_still_ = sound_level_.has_value() && !moved;
     if (moved && showing()) sound_moved_ = true;

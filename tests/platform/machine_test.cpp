@@ -2,7 +2,10 @@
 // the clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 #include "platform/machine.hpp"
 #include "platform/pc.hpp"
@@ -81,6 +84,172 @@ TEST_F(MachineTest, ReadsOfVideoAndTextMemoryCostTheirTimeAndOtherReadsNone) {
     EXPECT_EQ(machine.now(), start + 2 * nanoseconds(machine.profile().read_cost_ns));
     memory::poke8(kTextSegment, 0, 1);  // writes are free
     EXPECT_EQ(machine.now(), start + 2 * nanoseconds(machine.profile().read_cost_ns));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace platform;
+using testing_support::TestHost;
+
+// How the program's window writes reach the planes: through the map mask with chain-4
+// off, through the address's two low bits with it on. Each case sets the VGA up as
+// the program does (ports, a BIOS mode set) and writes one byte through the window.
+struct WindowWriteCase {
+    const char* what;
+    std::uint8_t mode;         // set first through the BIOS
+    bool unchained;            // then chain-4 turned off through the sequencer
+    std::uint8_t map_mask;     // then this map mask, after one of plane 2 alone
+    bool mode_again;           // then the mode set again
+    std::uint16_t offset;      // the window's offset written
+    std::array<int, 4> plane;  // where each plane holds the byte, -1 for nowhere
+};
+
+class WindowWriteTest : public ::testing::TestWithParam<WindowWriteCase> {};
+
+TEST_P(WindowWriteTest, ByteLandsInThePlanesTheSequencerChooses) {
+    const WindowWriteCase& c = GetParam();
+    TestHost host;
+    Machine machine{Profile{}, &host};
+    MachineScope scope{machine};
+    video_bios::set_mode(c.mode);
+    if (c.unchained) {
+        io::out(vga_port::sequencer_index, vga_reg::seq_memory_mode);
+        io::out(vga_port::sequencer_data, 0x06);
+    }
+    io::out(vga_port::sequencer_index, vga_reg::seq_map_mask);
+    io::out(vga_port::sequencer_data, 0x04);
+    memory::poke8(kVideoSegment, static_cast<std::uint16_t>(c.offset ^ 0x8000), 0x77);
+    io::out(vga_port::sequencer_data, c.map_mask);
+    if (c.mode_again) video_bios::set_mode(c.mode);
+    const Vga& vga = machine.vga();
+    std::vector<std::vector<std::uint8_t>> before;
+    for (int p = 0; p < 4; ++p) before.emplace_back(vga.plane(p).begin(), vga.plane(p).end());
+
+    memory::poke8(kVideoSegment, c.offset, 0x5A);
+
+    for (int p = 0; p < 4; ++p) {
+        const auto plane = vga.plane(p);
+        const auto& old = before[static_cast<std::size_t>(p)];
+        for (std::size_t at = 0; at < Vga::kPlaneSize; ++at) {
+            const bool here = c.plane[static_cast<std::size_t>(p)] == static_cast<int>(at);
+            ASSERT_EQ(plane[at], here ? 0x5A : old[at]) << c.what << ": plane " << p << " at " << at;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machine, WindowWriteTest,
+    ::testing::Values(
+        WindowWriteCase{"the same plane", 0x13, true, 0x04, false, 0x1235, {-1, -1, 0x1235, -1}},
+        WindowWriteCase{"another plane", 0x13, true, 0x01, false, 0xFFFF, {0xFFFF, -1, -1, -1}},
+        WindowWriteCase{"two planes", 0x13, true, 0x0A, false, 0x0010, {-1, 0x0010, -1, 0x0010}},
+        WindowWriteCase{"all four", 0x13, true, 0x0F, false, 0x2000, {0x2000, 0x2000, 0x2000, 0x2000}},
+        WindowWriteCase{"no plane", 0x13, true, 0x00, false, 0x2000, {-1, -1, -1, -1}},
+        WindowWriteCase{"chain-4, its plane enabled", 0x13, false, 0x02, false, 0x0105, {-1, 0x0104, -1, -1}},
+        WindowWriteCase{"chain-4, its plane disabled", 0x13, false, 0x01, false, 0x0105, {-1, -1, -1, -1}},
+        WindowWriteCase{"chain-4 again by a mode set", 0x13, true, 0x01, true, 0x0106, {-1, -1, 0x0104, -1}},
+        WindowWriteCase{"16 colours, one plane", 0x12, false, 0x08, false, 0x0050, {-1, -1, -1, 0x0050}}));
+
+TEST_F(MachineTest, WindowAndTextWritesMarkThePictureChanged) {
+    // The show's unchained screen: byte addressing, 16,000 bytes of each plane shown.
+    video_bios::set_mode(0x13);
+    io::out(vga_port::sequencer_index, vga_reg::seq_memory_mode);
+    io::out(vga_port::sequencer_data, 0x06);
+    io::out(vga_port::crtc_index, vga_reg::crtc_underline_location);
+    io::out(vga_port::crtc_data, 0x00);
+    io::out(vga_port::crtc_index, vga_reg::crtc_mode_control);
+    io::out(vga_port::crtc_data, 0xE3);
+    io::out(vga_port::sequencer_index, vga_reg::seq_map_mask);
+    io::out(vga_port::sequencer_data, 0x02);
+    FrameImage image;
+    machine.vga().compose(image, 0, 0);
+    ASSERT_FALSE(machine.vga().picture_changed(0));
+    memory::poke8(kVideoSegment, 0x0100, 0x33);  // on display
+    EXPECT_TRUE(machine.vga().picture_changed(0));
+    machine.vga().compose(image, 0, 1);
+    memory::poke8(kVideoSegment, 0xF000, 0x33);  // far past the page on display
+    EXPECT_FALSE(machine.vga().picture_changed(0));
+
+    video_bios::set_mode(0x03);
+    machine.vga().compose(image, 0, 2);
+    ASSERT_FALSE(machine.vga().picture_changed(0));
+    memory::poke8(kTextSegment, 0x0002, 'Z');
+    EXPECT_EQ(machine.vga().text(0x0002), 'Z');
+    EXPECT_TRUE(machine.vga().picture_changed(0));
+    EXPECT_EQ(memory::peek8(0xB000, 0x8002), 'Z');  // the same byte by another segment
+}
+
+TEST(MachineScopeTest, AccessesGoToTheInstalledMachineAndFailWithNone) {
+    EXPECT_THROW(memory::peek8(0x1000, 0), MachineFault);
+    EXPECT_THROW(memory::poke8(0x1000, 0, 1), MachineFault);
+    EXPECT_THROW(memory::poke8(kVideoSegment, 0, 1), MachineFault);
+    EXPECT_THROW(memory::poke8(kTextSegment, 0, 1), MachineFault);
+    Machine outer;
+    Machine inner;
+    std::array<std::uint8_t, 16> outer_data{};
+    std::array<std::uint8_t, 16> inner_data{};
+    {
+        MachineScope outer_scope{outer};
+        program::place_data(0x1000, outer_data);
+        {
+            MachineScope inner_scope{inner};
+            program::place_data(0x1000, inner_data);
+            memory::poke8(0x1000, 3, 0x44);
+            memory::poke8(kTextSegment, 0, 'I');
+        }
+        memory::poke8(0x1000, 3, 0x55);
+        EXPECT_EQ(memory::peek8(0x1000, 3), 0x55);
+        EXPECT_EQ(memory::peek8(kTextSegment, 0), outer.vga().text(0));
+    }
+    EXPECT_EQ(inner_data[3], 0x44);
+    EXPECT_EQ(outer_data[3], 0x55);
+    EXPECT_EQ(inner.vga().text(0), 'I');
+    EXPECT_NE(outer.vga().text(0), 'I');
+    EXPECT_THROW(memory::peek8(0x1000, 3), MachineFault);
+}
+
+// REP STOSD over program memory: runs across the blocks' 4 KB pages, over a block that
+// does not fill its last page, and past the end of the segment, where the offsets wrap.
+TEST_F(MachineTest, FillOfProgramMemoryStoresWhatEachDoublewordWouldAndNoMore) {
+    struct Case {
+        const char* what;
+        std::uint16_t offset;
+        std::uint16_t count;
+        std::uint32_t value;
+    };
+    const Case cases[] = {
+        {"across pages", 0x0FF6, 0x0804, 0x12345678},
+        {"one byte four times", 0x0FF6, 0x0804, 0xABABABAB},
+        {"to the block's end", 0xFFFC - 4 * 0x0300, 0x0300, 0x01020304},
+        {"wrapping in the segment", 0xFFF8, 4, 0xCAFEF00D},
+        {"none", 0x0100, 0, 0xFFFFFFFF},
+    };
+    // A whole segment of program memory at 1000h, followed by a short block that does
+    // not fill its page.
+    std::vector<std::uint8_t> segment(0x10000);
+    std::vector<std::uint8_t> after(0x0800);
+    program::place_data(0x1000, segment);
+    program::place_data(0x2000, after);
+    for (const Case& c : cases) {
+        for (std::size_t i = 0; i < segment.size(); ++i) segment[i] = static_cast<std::uint8_t>(i * 7);
+        std::fill(after.begin(), after.end(), 0xEE);
+        std::vector<std::uint8_t> expected = segment;
+        for (std::uint32_t k = 0; k < c.count; ++k) {
+            for (std::uint32_t i = 0; i < 4; ++i) {
+                expected[static_cast<std::uint16_t>(c.offset + 4 * k + i)] = static_cast<std::uint8_t>(c.value >> (8 * i));
+            }
+        }
+        memory::fill32(0x1000, c.offset, c.value, c.count);
+        EXPECT_EQ(segment, expected) << c.what;
+        EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](std::uint8_t b) { return b == 0xEE; })) << c.what;
+    }
+    // A run into the short block's page, which program memory fills only in part.
+    memory::fill32(0x2000, 0x07F8, 0x11223344, 4);
+    EXPECT_EQ(after[0x07F8], 0x44);
+    EXPECT_EQ(after[0x07FF], 0x11);
+    EXPECT_EQ(memory::peek8(0x2000, 0x0800), 0xFF);  // nothing answers past the block
 }
 
 }  // namespace

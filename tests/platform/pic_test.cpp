@@ -2,6 +2,10 @@
 // routines it points to, and how the machine takes an interrupt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/machine.hpp"
 #include "platform/pc.hpp"
 #include "tests/support/timer_fixture.hpp"
@@ -47,6 +51,36 @@ TEST(VectorTable, EachRoutineHasOneAddressAndIsFoundThere) {
     (*table.routine_at(first))();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(table.routine_at(Far{0x1234, 0x5678}), nullptr);
+}
+
+// Lookups in turn, with routines added between them: each address finds its own
+// routine, however the table has grown since it was last found.
+TEST(VectorTable, RoutinesAreFoundByAddressAsTheTableGrows) {
+    VectorTable table;
+    std::vector<int> calls(40);
+    std::vector<Far> addresses;
+    const auto add = [&](int i) {
+        addresses.push_back(table.code_address([&calls, i] { ++calls[static_cast<std::size_t>(i)]; }, "routine " + std::to_string(i)));
+    };
+    add(0);
+    add(1);
+    const auto call = [&](int i) {
+        const auto* routine = table.routine_at(addresses[static_cast<std::size_t>(i)]);
+        ASSERT_NE(routine, nullptr) << i;
+        (*routine)();
+    };
+    call(0);
+    call(0);
+    call(1);
+    for (int i = 2; i < 40; ++i) add(i);  // the routines move as the table grows
+    call(1);
+    call(39);
+    EXPECT_EQ(table.routine_at(Far{0x1234, 0x5678}), nullptr);
+    call(0);
+    EXPECT_EQ(calls[0], 3);
+    EXPECT_EQ(calls[1], 2);
+    EXPECT_EQ(calls[39], 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), 0), 37);
 }
 
 using InterruptTest = testing_support::TimerInterruptTest;

@@ -1,0 +1,39 @@
+// The memory that the program's most common accesses reach at once, without a call
+// into the machine: the pages wholly of plain memory, the VGA's planes while the
+// window writes to one plane alone, and text memory for writes. The installed machine
+// keeps this up to date; platform/pc.hpp's inline accesses use it and hand everything
+// else (video and text reads, which cost time, and all the rest) to the machine.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace platform::detail {
+
+struct DirectAccess {
+    static constexpr std::uint32_t kPageSize = 4'096;
+    static constexpr std::uint32_t kVideoBase = 0xA0000;
+    static constexpr std::uint32_t kVideoSize = 0x10000;
+    static constexpr std::uint32_t kTextBase = 0xB8000;
+    static constexpr std::uint32_t kTextSize = 0x8000;
+    // Video and text memory are marked as changed by blocks of this size.
+    static constexpr std::uint32_t kBlockSize = 4'096;
+
+    // The first byte of each 4 KB page that is wholly plain memory, null for every
+    // other page.
+    std::array<std::uint8_t*, 0x100000 / kPageSize> pages{};
+    // The plane that a write of the window goes to while it goes to one plane alone;
+    // null while chain-4 is on or the map mask enables no plane or several.
+    std::uint8_t* window_plane = nullptr;
+    // The VGA's marks of changed blocks of the planes; null when there is no VGA.
+    bool* plane_marks = nullptr;
+    // Text memory and its marks; null when there is no VGA.
+    std::uint8_t* text = nullptr;
+    bool* text_marks = nullptr;
+};
+
+// The installed machine's, or one that reaches nothing when no machine is installed,
+// so that every access then goes the machine's way and finds that there is none.
+extern const DirectAccess* direct_access;
+
+}  // namespace platform::detail
