@@ -75,6 +75,14 @@ Options parse_options(int argc, const char* const* argv) {
             const auto scaling = scaling_named(name);
             if (!scaling) throw UsageError("--scaling takes sharp, nearest or integer, not '" + name + "'");
             options.scaling = *scaling;
+        } else if (arg == "--inspector") {
+            const std::string form = value();
+            if (form != "overlay" && form != "window") {
+                throw UsageError("--inspector takes overlay or window, not '" + form + "'");
+            }
+            options.inspector = form;
+        } else if (arg == "--inspector-sheets") {
+            options.inspector_sheets = value();
         } else if (arg == "--fullscreen") {
             options.fullscreen = true;
         } else if (arg == "--from" || arg == "--until") {
@@ -103,9 +111,10 @@ Options parse_options(int argc, const char* const* argv) {
             throw UsageError("--until must come after --from");
         }
     }
-    if (!options.frame_list.empty() && !options.frames_directory) {
+    if (!options.frame_list.empty() && !options.frames_directory && !options.inspector_sheets) {
         throw UsageError("--frame-list needs --frames DIR");
     }
+    if (options.inspector_sheets && !options.headless) throw UsageError("--inspector-sheets needs --headless");
     refuse_shared_outputs(options);
     return options;
 }
@@ -135,6 +144,13 @@ std::string usage_text() {
            "                      multiples, then a linear filter; the default), nearest,\n"
            "                      or integer (whole multiples only, with borders)\n"
            "  --fullscreen        start fullscreen (Alt+Enter or F11 switch)\n"
+           "  --inspector FORM    open the inspector (palette, video memory, the machine's\n"
+           "                      state) at start, over the picture (overlay) or in a\n"
+           "                      window of its own (window); F9 opens and shuts it\n"
+           "  --inspector-sheets DIR\n"
+           "                      headless: the inspector looks at every frame shown and\n"
+           "                      writes those of --frame-list (all by default) as\n"
+           "                      DIR/inspect_NNNNNN.png; DIR \"none\": writes nothing\n"
            "  --from MOMENT       run unseen, silent and unrecorded to MOMENT, then show,\n"
            "                      play and record from there: a scene A to I (its first\n"
            "                      picture; D: the picture show after C), a time from\n"
@@ -155,7 +171,7 @@ std::string usage_text() {
            "In the window: c at the setup screen for sound, any other key for silence;\n"
            "space, End or a mouse button end the show. Alt+Enter or F11: fullscreen;\n"
            "F12: a screenshot (PNG, beside the other outputs or in the current\n"
-           "directory); Pause: pause and go on.\n"
+           "directory); Pause: pause and go on; F9: the inspector.\n"
            "\n"
            "Exit status: 0 after the show's end, an abort, or a processor refusal;\n"
            "1 after any other refusal or failure; 2 for a bad command line.\n";
