@@ -55,7 +55,9 @@
   function layout() {
     const ratio = window.devicePixelRatio || 1;
     const room = screen.getBoundingClientRect();
-    let width = Math.floor(Math.min(room.width * ratio, (room.height * ratio * 4) / 3));
+    // The inspector's panel (inspector.js), when open, takes its room beside or under it.
+    const taken = window.zekInspectorRoom ? window.zekInspectorRoom() : { width: 0, height: 0 };
+    let width = Math.floor(Math.min((room.width - taken.width) * ratio, ((room.height - taken.height) * ratio * 4) / 3));
     width -= width % 4;
     const height = (width / 4) * 3;
     canvas.style.width = width / ratio + "px";
