@@ -20,6 +20,7 @@ namespace host {
 namespace {
 
 constexpr const char* kTitle = "mEga-LAmE ZeK deMo - zekdemo";
+constexpr const char* kInspectorTitle = "zekdemo inspector";
 // While paused, how long to wait for an event before looking for a stop signal.
 constexpr int kPausedWaitMs = 250;
 // How long the status line stays after a player's key (seconds).
@@ -74,7 +75,7 @@ WindowFrontend::WindowFrontend(const Options& options)
       screenshot_directory_(screenshot_directory(options)),
       inspector_own_window_(options.inspector == "window"),
       inspecting_(options.inspector.has_value()) {
-    inspector_settings_.title = std::string(kTitle) + " inspector";
+    inspector_settings_.title = kInspectorTitle;
     inspector_settings_.own_shape = true;
     inspector_settings_.width = 1048;
     inspector_settings_.height = 720;
