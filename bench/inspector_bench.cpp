@@ -3,12 +3,13 @@
 // and scaling the sheet to its place in a 960x720 window in software (nearest
 // neighbour, as the window's overlay does without a graphics card). Figures by the
 // display's mode: mean, 99th percentile and worst, in microseconds. With the
-// inspector shut nothing of this runs. Prints figures; asserts nothing.
+// inspector shut nothing of this runs. The times are the thread's processor time, so
+// that other work on a busy machine does not count. Prints figures; asserts nothing.
 //
 //   build/bench/inspector_bench [DATA_DIR]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -24,10 +25,17 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The thread's processor time, in microseconds.
+struct Clock {
+    static double now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+    }
+};
 
-double microseconds(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::micro>(to - from).count();
+double microseconds(double from, double to) {
+    return to - from;
 }
 
 struct Figures {

@@ -1,6 +1,7 @@
 #include "host/core/inspector.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -176,7 +177,12 @@ void Inspector::draw_memory(const platform::Inspect& machine, const DisplayLayou
     const std::uint32_t lines = (counters + kCellsPerLine - 1) / kCellsPerLine;
 
     Colours colours;
-    for (std::size_t i = 0; i < 256; ++i) colours.dac[i] = colour_of(dac_[i]);
+    for (std::size_t i = 0; i < 256; ++i) {
+        colours.dac[i] = colour_of(dac_[i]);
+        // In memory order on a little-endian machine: red in the low byte.
+        colours.packed[i] = colours.dac[i][0] | static_cast<std::uint32_t>(colours.dac[i][1]) << 8 |
+                            static_cast<std::uint32_t>(colours.dac[i][2]) << 16;
+    }
     for (std::uint8_t c = 0; c < 16; ++c) colours.attribute[c] = colours.dac[machine.dac_index_for_attribute(c)];
 
     // Only the cells whose bytes changed are drawn again, and those that an outline
@@ -208,6 +214,7 @@ void Inspector::draw_memory(const platform::Inspect& machine, const DisplayLayou
                                                                       machine.plane(3)};
     const auto text_memory = machine.text_memory();
     const bool whole_lines = text || layout.address_shift == 0;  // a line's memory is one stretch
+    lines_looked_.assign(lines, 0);
     for (std::uint32_t line = 0; line < lines; ++line) {
         const std::uint32_t first = line * kCellsPerLine;
         const std::uint32_t last = std::min(first + kCellsPerLine, counters);
@@ -229,6 +236,7 @@ void Inspector::draw_memory(const platform::Inspect& machine, const DisplayLayou
             }
             if (same) continue;
         }
+        lines_looked_[line] = 1;
         for (std::uint32_t c = first; c < last; ++c) {
             std::uint32_t bytes = 0;
             if (text) {
@@ -244,28 +252,83 @@ void Inspector::draw_memory(const platform::Inspect& machine, const DisplayLayou
             draw_cell(c, bytes);
         }
     }
-    // Where the outlines were, the memory again.
-    if (!everything) {
-        for (const std::uint32_t c : outlined_) draw_cell(c, cell_bytes_[c]);
-    }
-    outlined_.clear();
-
-    // What the display reads, and what the page before read: the same rows from the
-    // other start address.
-    cells_.assign(counters, 0);
+    // The outlines: worked out again only when what the display reads moved, and
+    // drawn again where the memory under them was.
     const auto other_shift = static_cast<std::uint16_t>(other_start_ - layout.start);
-    const auto mark = [&](std::uint8_t bit, std::uint16_t shift_by) {
-        for (const std::uint16_t row : layout.rows) {
-            const auto first = static_cast<std::uint16_t>(row + shift_by);
-            for (unsigned clock = 0; clock < layout.clocks; ++clock) {
-                cells_[static_cast<std::uint16_t>(first + clock) & (counters - 1)] |= bit;  // a power of two
-            }
-        }
+    const auto same_key = [&](const Outlines& o) {
+        return o.counters == counters && o.rows == layout.rows && o.clocks == layout.clocks && o.other == has_other_ &&
+               (!has_other_ || o.other_shift == other_shift);
     };
-    if (has_other_) mark(2, other_shift);
-    mark(1, 0);
-    if (has_other_) outline(2, kOtherOutline, layout, other_shift);
-    outline(1, kShownOutline, layout, 0);
+    const bool moved = everything || !same_key(outlines_);
+    if (moved) {
+        // Where the outlines were, the memory again.
+        if (!everything) {
+            for (const Stroke& stroke : outlines_.strokes) draw_cell(stroke.cell, cell_bytes_[stroke.cell]);
+        }
+        // Pages that flip go back and forth between two outlines: the one before is kept.
+        std::swap(outlines_, spare_outlines_);
+        if (!same_key(outlines_)) {
+            Outlines& o = outlines_;
+            o.counters = counters;
+            o.rows = layout.rows;
+            o.clocks = layout.clocks;
+            o.other = has_other_;
+            o.other_shift = other_shift;
+            o.strokes.clear();
+            o.cells.assign(counters, 0);
+            // What the display reads, and what the page before read: the same rows from
+            // the other start address.
+            const auto mark = [&](std::uint8_t bit, std::uint16_t shift_by) {
+                const unsigned clocks = layout.clocks;
+                std::uint8_t* cells = o.cells.data();
+                for (const std::uint16_t row : layout.rows) {
+                    const auto first = static_cast<std::uint16_t>(row + shift_by);
+                    for (unsigned clock = 0; clock < clocks; ++clock) {
+                        cells[static_cast<std::uint16_t>(first + clock) & (counters - 1)] |= bit;  // a power of two
+                    }
+                }
+            };
+            if (has_other_) mark(2, other_shift);
+            mark(1, 0);
+            if (has_other_) find_strokes(2, layout, other_shift);
+            find_strokes(1, layout, 0);
+        }
+    }
+    for (const Stroke& stroke : outlines_.strokes) {
+        if (moved || lines_looked_[stroke.cell / kCellsPerLine]) draw_stroke(stroke);
+    }
+}
+
+// The edges of the cells marked `bit`, the layout's rows from `shift_by` on: each side
+// that borders a cell not marked, or the view's edge.
+void Inspector::find_strokes(std::uint8_t bit, const DisplayLayout& layout, std::uint16_t shift_by) {
+    const auto n = static_cast<std::uint32_t>(outlines_.cells.size());
+    const std::uint8_t* cells = outlines_.cells.data();
+    const auto marked = [&](std::uint32_t c) { return (cells[c] & bit) != 0; };
+    const unsigned clocks = layout.clocks;
+    for (const std::uint16_t row : layout.rows) {
+        for (unsigned clock = 0; clock < clocks; ++clock) {
+            const std::uint32_t c = static_cast<std::uint16_t>(row + shift_by + clock) & (n - 1);  // n: a power of two
+            const auto x = c % kCellsPerLine;
+            std::uint8_t edges = 0;
+            if (x == 0 || !marked(c - 1)) edges |= Stroke::left;
+            if (x + 1 == kCellsPerLine || c + 1 >= n || !marked(c + 1)) edges |= Stroke::right;
+            if (c < kCellsPerLine || !marked(c - kCellsPerLine)) edges |= Stroke::up;
+            if (c + kCellsPerLine >= n || !marked(c + kCellsPerLine)) edges |= Stroke::down;
+            if (edges != 0) outlines_.strokes.push_back(Stroke{c, edges, bit});
+        }
+    }
+}
+
+void Inspector::draw_stroke(const Stroke& stroke) {
+    const Rgb& colour = stroke.outline == 1 ? kShownOutline : kOtherOutline;
+    const int px = static_cast<int>(stroke.cell % kCellsPerLine) * cell_width_;
+    const int py = static_cast<int>(stroke.cell / kCellsPerLine) * cell_height_;
+    memory_dirty(py, py + cell_height_);
+    if (stroke.edges & Stroke::up) fill(memory_, px, py, cell_width_, 1, colour);
+    if (stroke.edges & Stroke::down) fill(memory_, px, py + cell_height_ - 1, cell_width_, 1, colour);
+    if (stroke.edges & Stroke::left) fill(memory_, px, py, 1, cell_height_, colour);
+    if (stroke.edges & Stroke::right) fill(memory_, px + cell_width_ - 1, py, 1, cell_height_, colour);
 }
 
 // One cell of the memory view: its bytes (four planes, or character and attribute)
@@ -276,8 +339,15 @@ void Inspector::draw_cell(std::uint32_t c, std::uint32_t bytes) {
     memory_dirty(y, y + cell_height_);
     switch (drawn_kind_) {
     case DisplayLayout::Kind::colour_256: {
-        std::uint8_t* out = memory_.pixel(x, y);
-        for (int p = 0; p < 4; ++p, out += 3) std::memcpy(out, drawn_colours_.dac[(bytes >> (8 * p)) & 0xFF].data(), 3);
+        // Four pixels, twelve bytes, as three words.
+        static_assert(std::endian::native == std::endian::little);
+        const auto& packed = drawn_colours_.packed;
+        const std::uint32_t c0 = packed[bytes & 0xFF];
+        const std::uint32_t c1 = packed[(bytes >> 8) & 0xFF];
+        const std::uint32_t c2 = packed[(bytes >> 16) & 0xFF];
+        const std::uint32_t c3 = packed[bytes >> 24];
+        const std::array<std::uint32_t, 3> words{c0 | c1 << 24, c1 >> 8 | c2 << 16, c2 >> 16 | c3 << 8};
+        std::memcpy(memory_.pixel(x, y), words.data(), 12);
         break;
     }
     case DisplayLayout::Kind::colour_16: {
@@ -305,31 +375,6 @@ void Inspector::draw_cell(std::uint32_t c, std::uint32_t bytes) {
         }
         break;
     }
-    }
-}
-
-void Inspector::outline(std::uint8_t bit, const std::array<std::uint8_t, 3>& colour, const platform::DisplayLayout& layout,
-                        std::uint16_t shift_by) {
-    const auto n = static_cast<std::uint32_t>(cells_.size());
-    const auto marked = [&](std::uint32_t c) { return (cells_[c] & bit) != 0; };
-    for (const std::uint16_t row : layout.rows) {
-        for (unsigned clock = 0; clock < layout.clocks; ++clock) {
-            const std::uint32_t c = static_cast<std::uint16_t>(row + shift_by + clock) & (n - 1);  // n: a power of two
-            const auto x = c % kCellsPerLine;
-            const bool left = x == 0 || !marked(c - 1);
-            const bool right = x + 1 == kCellsPerLine || c + 1 >= n || !marked(c + 1);
-            const bool up = c < kCellsPerLine || !marked(c - kCellsPerLine);
-            const bool down = c + kCellsPerLine >= n || !marked(c + kCellsPerLine);
-            if (!(left || right || up || down)) continue;
-            outlined_.push_back(c);
-            const int px = static_cast<int>(x) * cell_width_;
-            const int py = static_cast<int>(c / kCellsPerLine) * cell_height_;
-            memory_dirty(py, py + cell_height_);
-            if (up) fill(memory_, px, py, cell_width_, 1, colour);
-            if (down) fill(memory_, px, py + cell_height_ - 1, cell_width_, 1, colour);
-            if (left) fill(memory_, px, py, 1, cell_height_, colour);
-            if (right) fill(memory_, px + cell_width_ - 1, py, 1, cell_height_, colour);
-        }
     }
 }
 

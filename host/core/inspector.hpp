@@ -89,7 +89,7 @@ public:
     bool changed(int entry) const { return changed_[static_cast<std::size_t>(entry & 0xFF)] != 0; }
     // For each address counter value of the memory view: bit 0, the display shows it;
     // bit 1, the page shown before shows it.
-    const std::vector<std::uint8_t>& cells() const { return cells_; }
+    const std::vector<std::uint8_t>& cells() const { return outlines_.cells; }
     // The memory view's pixels a cell, across and down.
     int cell_width() const { return cell_width_; }
     int cell_height() const { return cell_height_; }
@@ -115,10 +115,15 @@ private:
     void draw_cell(std::uint32_t cell, std::uint32_t bytes);
     // Rows `first` to `last` - 1 of the memory view were drawn.
     void memory_dirty(int first, int last);
-    // Draws the edge of the cells marked `bit`, the layout's rows from `shift_by` on:
-    // each side that borders a cell not marked, or the view's edge.
-    void outline(std::uint8_t bit, const std::array<std::uint8_t, 3>& colour, const platform::DisplayLayout& layout,
-                 std::uint16_t shift_by);
+    // A cell's sides on an outline.
+    struct Stroke {
+        enum : std::uint8_t { left = 1, right = 2, up = 4, down = 8 };
+        std::uint32_t cell;
+        std::uint8_t edges;
+        std::uint8_t outline;  // 1 the window on display, 2 the page before
+    };
+    void find_strokes(std::uint8_t bit, const platform::DisplayLayout& layout, std::uint16_t shift_by);
+    void draw_stroke(const Stroke& stroke);
     void write_state(const platform::Inspect& machine, const platform::DisplayLayout& layout,
                      const SampleChannelState& sound, std::uint64_t frame, char scene);
 
@@ -133,19 +138,32 @@ private:
     std::uint16_t other_start_ = 0;
     int cell_width_ = 1;
     int cell_height_ = 1;
-    std::vector<std::uint8_t> cells_;
     // What the memory view was last drawn from: the mode, the colours, each cell's
     // bytes; and the cells an outline covers.
     struct Colours {
         std::array<std::array<std::uint8_t, 3>, 256> dac{};
         std::array<std::array<std::uint8_t, 3>, 16> attribute{};
+        std::array<std::uint32_t, 256> packed{};  // dac's, red in the low byte
     };
     bool drawn_ = false;
     platform::DisplayLayout::Kind drawn_kind_ = platform::DisplayLayout::Kind::text;
     unsigned drawn_shift_ = 0;
     Colours drawn_colours_;
     std::vector<std::uint32_t> cell_bytes_;
-    std::vector<std::uint32_t> outlined_;
+    // The outlines (the cells marked, and the strokes), and what they were worked out
+    // from; the ones drawn before them are kept for pages that flip.
+    struct Outlines {
+        std::uint32_t counters = 0;
+        std::vector<std::uint16_t> rows;
+        unsigned clocks = 0;
+        bool other = false;
+        std::uint16_t other_shift = 0;
+        std::vector<std::uint8_t> cells;
+        std::vector<Stroke> strokes;
+    };
+    Outlines outlines_;
+    Outlines spare_outlines_;
+    std::vector<std::uint8_t> lines_looked_;  // the memory view's lines whose memory changed
     std::vector<std::uint8_t> seen_;  // the planes (or text memory) as last looked at
     // What the palette view was drawn from.
     platform::DacTable drawn_palette_dac_{};
