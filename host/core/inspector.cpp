@@ -438,13 +438,6 @@ void Inspector::memory_dirty(int first, int last) {
     memory_dirty_last_ = std::max(memory_dirty_last_, last);
 }
 
-void Inspector::draw_sheet(FrameImage& sheet) const {
-    Inspector copy = *this;
-    copy.sheet_.resize(0, 0);
-    copy.update_sheet();
-    sheet = copy.sheet_;
-}
-
 namespace {
 
 // The sheet's layout.

@@ -106,8 +106,6 @@ public:
     const std::vector<std::uint8_t>& sheet_rows() const { return sheet_rows_; }
     // The palette entry whose swatch is at (x, y) of the sheet; -1 where none is.
     int palette_entry_at(int x, int y) const;
-    // A sheet drawn whole, into `sheet`.
-    void draw_sheet(platform::FrameImage& sheet) const;
 
 private:
     void draw_palette();
