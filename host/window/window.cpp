@@ -58,6 +58,9 @@ struct Layer {
     // any may have); `skip`: none did.
     const std::vector<std::uint8_t>* changed_rows = nullptr;
     bool skip = false;
+    // Made smaller on the graphics card, blended rather than dropped (the inspector's
+    // sheet, whose outlines are a pixel thin).
+    bool blend_down = false;
 };
 
 class Window::Painter {
@@ -211,14 +214,12 @@ private:
             t.source = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, image.width,
                                          image.height);
             if (t.source == nullptr) return nullptr;
-            // A picture is enlarged; a sheet made smaller keeps its thin lines blended.
-            SDL_SetTextureScaleMode(t.source, layer.scaling == Scaling::nearest && image.width > layer.where.w
-                                                  ? SDL_ScaleModeLinear
-                                                  : SDL_ScaleModeNearest);
             t.source_w = image.width;
             t.source_h = image.height;
             t.filled = false;
         }
+        SDL_SetTextureScaleMode(t.source, layer.blend_down && image.width > layer.where.w ? SDL_ScaleModeLinear
+                                                                                         : SDL_ScaleModeNearest);
         if (!layer.skip || !t.filled) SDL_UpdateTexture(t.source, nullptr, image.rgb.data(), image.width * 3);
         t.filled = true;
         if (layer.scaling != Scaling::sharp) return t.source;
@@ -341,13 +342,14 @@ void Window::paint(const std::vector<std::uint8_t>* picture_rows, bool picture_s
         shown.where = overlay_rect(picture->width, picture->height, out_w, out_h, 1.0);
         shown.where.x /= 2;  // centred across
         shown.scaling = Scaling::nearest;
+        shown.blend_down = true;
         layers.push_back(shown);
         panel_place_ = shown.where;
     } else if (panel_ != nullptr) {
         const Rect panel = overlay_rect(panel_->width, panel_->height, out_w, out_h);
         shown.where = picture_rect(scaling_, picture->width, picture->height, std::max(1, out_w - panel.w), out_h);
         layers.push_back(shown);
-        layers.push_back(Layer{panel_, Scaling::nearest, panel, panel_rows, panel_same});
+        layers.push_back(Layer{panel_, Scaling::nearest, panel, panel_rows, panel_same, true});
         panel_place_ = panel;
     } else {
         shown.where = picture_rect(scaling_, picture->width, picture->height, out_w, out_h);
