@@ -112,7 +112,7 @@ Options parse_options(int argc, const char* const* argv) {
         }
     }
     if (!options.frame_list.empty() && !options.frames_directory && !options.inspector_sheets) {
-        throw UsageError("--frame-list needs --frames DIR");
+        throw UsageError("--frame-list needs --frames DIR or --inspector-sheets DIR");
     }
     if (options.inspector_sheets && !options.headless) throw UsageError("--inspector-sheets needs --headless");
     refuse_shared_outputs(options);
