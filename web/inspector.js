@@ -86,7 +86,6 @@
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
-      if (which === 1) window.dispatchEvent(new Event("resize"));
     }
     const address = Module._zek_inspector_view(which);
     const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, address, width * height * 4);
@@ -103,11 +102,19 @@
       (e.changed ? " (changed)" : "");
   }
 
+  let room = "";
   function draw() {
     view(paletteCanvas, 0);
     view(memoryCanvas, 1);
     stateText.textContent = Module.UTF8ToString(Module._zek_inspector_state());
     describe();
+    // When the panel's size changed (another mode, longer lines), the picture makes room.
+    const rect = aside.getBoundingClientRect();
+    const size = `${rect.width}x${rect.height}`;
+    if (size !== room) {
+      room = size;
+      window.dispatchEvent(new Event("resize"));
+    }
   }
 
   let pendingFrame = null;
