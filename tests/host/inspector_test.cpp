@@ -302,6 +302,56 @@ TEST_F(InspectorTest, LookingChangesNothingInTheMachine) {
     EXPECT_EQ(machine.keyboard().take()->character, 'c');
 }
 
+// Drawn a frame at a time, only where something changed, the views and the sheet are
+// what an inspector that looks at the last two frames alone draws whole: through
+// writes to memory, page flips (one across the 64 K wrap), a fade step and a change
+// from 256 colours to text and back.
+TEST_F(InspectorTest, DrawnByChangesTheViewsEqualViewsDrawnWhole) {
+    unchained_320x200();
+    map_mask(0x0F);
+    std::uint32_t seed = 12345;
+    const auto random = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    const std::uint16_t starts[] = {0, 16000, 57520};
+    for (int step = 0; step < 24; ++step) {
+        Inspector whole;
+        whole.look(machine, machine.frame(), 0);
+        if (step == 12) {
+            video_bios::set_mode(0x03);
+            for (std::uint16_t cell = 0; cell < 300; ++cell) {
+                memory::poke8(0xB800, static_cast<std::uint16_t>(2 * cell), static_cast<std::uint8_t>(random()));
+                memory::poke8(0xB800, static_cast<std::uint16_t>(2 * cell + 1), static_cast<std::uint8_t>(random()));
+            }
+        } else if (step == 14) {
+            unchained_320x200();
+            map_mask(0x0F);
+        }
+        if (step < 12 || step >= 14) {
+            for (int n = 0; n < 400; ++n) {
+                map_mask(static_cast<std::uint8_t>(1 + random() % 15));
+                memory::poke8(0xA000, static_cast<std::uint16_t>(random()), static_cast<std::uint8_t>(random()));
+            }
+            if (step % 5 == 3) {
+                for (int i = 0; i < 256; i += 3) set_dac(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(random() % 64), 10, 20);
+            }
+        } else {
+            memory::poke8(0xB800, static_cast<std::uint16_t>(2 * (random() % 2000)), static_cast<std::uint8_t>(random()));
+        }
+        start_address(starts[step % 3]);
+        look();
+        whole.look(machine, machine.frame(), 0);
+        SCOPED_TRACE("step " + std::to_string(step));
+        ASSERT_EQ(inspector.memory().width, whole.memory().width);
+        ASSERT_EQ(inspector.memory().height, whole.memory().height);
+        EXPECT_TRUE(inspector.memory().rgb == whole.memory().rgb);
+        EXPECT_TRUE(inspector.palette().rgb == whole.palette().rgb);
+        EXPECT_EQ(inspector.state(), whole.state());
+        EXPECT_TRUE(inspector.update_sheet().rgb == whole.update_sheet().rgb);
+    }
+}
+
 TEST(InspectorOverlay, SheetGoesAgainstTheRightEdgeNeverEnlarged) {
     EXPECT_EQ(host::overlay_rect(1000, 800, 2000, 1600), (host::Rect{1000, 0, 1000, 800}));
     // Held to the window's height, and to three fifths of its width.
