@@ -56,6 +56,8 @@ public:
     unsigned map_calls() const { return map_calls_; }
 
 private:
+    friend class Inspect;  // the read-only face of platform/inspect.hpp
+
     using Page = std::array<std::uint8_t, kPageSize>;
     struct Mapping {
         std::uint16_t handle;

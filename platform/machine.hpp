@@ -180,6 +180,8 @@ public:
     void finish();
 
 private:
+    friend class Inspect;  // the read-only face of platform/inspect.hpp
+
     static constexpr std::uint32_t kVideoBase = 0xA0000;
     static constexpr std::uint32_t kVideoEnd = 0xB0000;
     static constexpr std::uint32_t kTextBase = 0xB8000;

@@ -238,6 +238,8 @@ public:
     }
 
 private:
+    friend class Inspect;  // the read-only face of platform/inspect.hpp
+
     // Video and text memory are marked by blocks of 4 KB: 16 of a plane's offsets, 8
     // of text memory.
     static constexpr std::size_t kBlockSize = 4'096;
@@ -276,7 +278,19 @@ private:
         reg = value;
     }
 
-    struct ScanGeometry;
+    // How the display scans memory, worked out from the registers.
+    struct ScanGeometry {
+        bool text;
+        bool colour_256;
+        unsigned character_clocks;  // per displayed line
+        unsigned dots_per_character;
+        unsigned scan_lines;        // displayed
+        unsigned lines_per_row;     // maximum scan line + 1, doubled by double scanning
+        unsigned line_compare;      // the scan line after which the address restarts at 0
+        std::uint16_t start;
+        std::uint16_t row_stride;   // address counter steps from one row to the next
+        unsigned address_shift;     // 0 byte, 1 word, 2 double-word addressing
+    };
     ScanGeometry scan_geometry(std::uint16_t start_address) const;
     std::uint16_t row_address(const ScanGeometry& g, unsigned scan_line) const;
     std::uint8_t dac_index_for_attribute(std::uint8_t colour) const;

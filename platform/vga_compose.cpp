@@ -13,19 +13,6 @@ using namespace vga_reg;
 // ---------------------------------------------------------------------------
 // The display
 
-struct Vga::ScanGeometry {
-    bool text;
-    bool colour_256;
-    unsigned character_clocks;  // per displayed line
-    unsigned dots_per_character;
-    unsigned scan_lines;        // displayed
-    unsigned lines_per_row;     // maximum scan line + 1, doubled by double scanning
-    unsigned line_compare;      // the scan line after which the address restarts at 0
-    std::uint16_t start;
-    std::uint16_t row_stride;   // address counter steps from one row to the next
-    unsigned address_shift;     // 0 byte, 1 word, 2 double-word addressing
-};
-
 Vga::ScanGeometry Vga::scan_geometry(std::uint16_t start_address) const {
     ScanGeometry g{};
     g.text = (attribute_[atc_mode_control] & 0x01) == 0;

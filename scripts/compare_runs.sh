@@ -3,13 +3,18 @@
 # silent, and compares every frame, every byte of sound and every trace line. Used to
 # show that a change to the machine or the hosts leaves the show exactly as it was.
 #
-#   scripts/compare_runs.sh OLD_ZEKDEMO NEW_ZEKDEMO DATA_DIR
+#   scripts/compare_runs.sh OLD_ZEKDEMO NEW_ZEKDEMO DATA_DIR [NEW_OPTION...]
+#
+# Options after DATA_DIR go to the new build alone: with "--inspector-sheets none",
+# the new run is looked at by the inspector at every frame.
 set -euo pipefail
-if [ $# -ne 3 ]; then
-    echo "usage: $0 OLD_ZEKDEMO NEW_ZEKDEMO DATA_DIR" >&2
+if [ $# -lt 3 ]; then
+    echo "usage: $0 OLD_ZEKDEMO NEW_ZEKDEMO DATA_DIR [NEW_OPTION...]" >&2
     exit 2
 fi
 old=$1 new=$2 data=$3
+shift 3
+new_options=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -17,11 +22,15 @@ status=0
 for input in "0:c" "0:space"; do
     for build in old new; do
         binary=$old
-        [ "$build" = new ] && binary=$new
+        options=()
+        if [ "$build" = new ]; then
+            binary=$new
+            options=("${new_options[@]}")
+        fi
         out="$work/$build"
         rm -rf "$out" && mkdir -p "$out"
         "$binary" --headless --data "$data" --input "$input" --frames "$out/frames" \
-            --wav "$out/show.wav" --trace "$out/trace.jsonl" >"$out/console.txt"
+            --wav "$out/show.wav" --trace "$out/trace.jsonl" ${options[@]+"${options[@]}"} >"$out/console.txt"
         (cd "$out/frames" && find . -name '*.png' -print0 | sort -z | xargs -0 sha256sum) >"$out/frames.sha256"
     done
     for file in frames.sha256 show.wav trace.jsonl console.txt; do

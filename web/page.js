@@ -749,9 +749,12 @@
     const phoneSideways = matchMedia("(orientation: landscape) and (max-height: 540px)").matches;
     stage.classList.toggle("overlay", phoneSideways);
     const room = screen.getBoundingClientRect();
+    // The inspector's panel (inspector.js), when open, takes its room beside or under it.
+    const taken = window.zekInspectorRoom ? window.zekInspectorRoom() : { width: 0, height: 0 };
+    const roomWidth = room.width - taken.width;
     // Upright on a phone, the picture spans the width and the room grows to fit it.
-    const height = matchMedia("(orientation: portrait)").matches ? (room.width * 3) / 4 : room.height;
-    let width = Math.floor(Math.min(room.width * ratio, (height * ratio * 4) / 3));
+    const height = matchMedia("(orientation: portrait)").matches ? (roomWidth * 3) / 4 : room.height - taken.height;
+    let width = Math.floor(Math.min(roomWidth * ratio, (height * ratio * 4) / 3));
     width -= width % 4;
     display.resize(width / ratio, ((width / 4) * 3) / ratio);
     drawMarks();

@@ -107,6 +107,14 @@ Options parse_options(int argc, const char* const* argv) {
                 if (!quality) throw UsageError("--video-quality takes 0 to 63 or lossless, not '" + text + "'");
                 options.video.quality = *quality;
             }
+        } else if (arg == "--inspector") {
+            const std::string form = value();
+            if (form != "overlay" && form != "window") {
+                throw UsageError("--inspector takes overlay or window, not '" + form + "'");
+            }
+            options.inspector = form;
+        } else if (arg == "--inspector-sheets") {
+            options.inspector_sheets = value();
         } else if (arg == "--fullscreen") {
             options.fullscreen = true;
         } else if (arg == "--from" || arg == "--until") {
@@ -135,9 +143,10 @@ Options parse_options(int argc, const char* const* argv) {
             throw UsageError("--until must come after --from");
         }
     }
-    if (!options.frame_list.empty() && !options.frames_directory) {
-        throw UsageError("--frame-list needs --frames DIR");
+    if (!options.frame_list.empty() && !options.frames_directory && !options.inspector_sheets) {
+        throw UsageError("--frame-list needs --frames DIR or --inspector-sheets DIR");
     }
+    if (options.inspector_sheets && !options.headless) throw UsageError("--inspector-sheets needs --headless");
     refuse_shared_outputs(options);
     options.video.scaling = options.scaling;
     options.video.look = options.look;
@@ -180,6 +189,13 @@ std::string usage_text() {
            "  --look LOOK         sharp (the default) or crt: lit lines and dimmer gaps,\n"
            "                      as a VGA monitor shows them (the window and the video)\n"
            "  --fullscreen        start fullscreen (Alt+Enter or F11 switch)\n"
+           "  --inspector FORM    open the inspector (palette, video memory, the machine's\n"
+           "                      state) at start, over the picture (overlay) or in a\n"
+           "                      window of its own (window); F9 opens and shuts it\n"
+           "  --inspector-sheets DIR\n"
+           "                      headless: the inspector looks at every frame shown and\n"
+           "                      writes those of --frame-list (all by default) as\n"
+           "                      DIR/inspect_NNNNNN.png; DIR \"none\": writes nothing\n"
            "  --from MOMENT       run unseen, silent and unrecorded to MOMENT, then show,\n"
            "                      play and record from there: a scene A to I (its first\n"
            "                      picture; D: the picture show after C), a time from\n"
@@ -200,7 +216,7 @@ std::string usage_text() {
            "In the window: c at the setup screen for sound, any other key for silence;\n"
            "space, End or a mouse button end the show. Alt+Enter or F11: fullscreen;\n"
            "F12: a screenshot (PNG, beside the other outputs or in the current\n"
-           "directory); Pause: pause and go on.\n"
+           "directory); Pause: pause and go on; F9: the inspector.\n"
            "\n"
            "Exit status: 0 after the show's end, an abort, or a processor refusal;\n"
            "1 after any other refusal or failure; 2 for a bad command line.\n";

@@ -33,6 +33,11 @@ struct Options {
     Scaling scaling = Scaling::sharp;
     Look look = Look::sharp;
     bool fullscreen = false;
+    // The inspector: how the window shows it (overlay, window), opened at start; for a
+    // headless run, where its sheets go ("none": it looks at every frame, writes
+    // nothing).
+    std::optional<std::string> inspector;
+    std::optional<std::filesystem::path> inspector_sheets;
     // The span shown and recorded: from a moment, until one.
     std::optional<Moment> from;
     std::optional<Moment> until;

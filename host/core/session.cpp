@@ -72,6 +72,7 @@ void Session::end_after(Moment moment) {
 
 void Session::frame_start(std::uint64_t frame, platform::Machine& machine) {
     frame_ = frame;
+    machine_ = &machine;
     frontend_.frame_begins(frame);
     if (end_ && end_->kind == Moment::Kind::frame && frame > end_->frame) {
         if (!span_started_) throw HostStop{"the run reached --until before --from: nothing was recorded", 1};
@@ -90,6 +91,7 @@ void Session::frame_start(std::uint64_t frame, platform::Machine& machine) {
         throw HostStop{"the program waits for a key, and the input script has none left", 1};
     }
     look_at_picture(machine);
+    if (showing()) frontend_.machine_at_frame(*this, machine);
 }
 
 void Session::follow_skip(platform::Machine& machine) {
@@ -257,6 +259,7 @@ void Session::surveyed(Survey survey) {
 void Session::restart() {
     const std::uint64_t target = restart_to_.value_or(0);
     restart_to_.reset();
+    machine_ = nullptr;  // the program starts again on a new machine
     ++restarts_;
     input_ = input_.replay_before(target, frame_);
     phase_ = Phase::skipping;
@@ -314,6 +317,7 @@ void Session::frame(std::uint64_t frame, const platform::FrameImage& image) {
 }
 
 void Session::finish() {
+    machine_ = nullptr;
     if (showing()) delay_.release_all(show_now_);
     delay_.clear();
 }

@@ -74,6 +74,12 @@ public:
     virtual void wait_for_events(Session& session) { (void)session; }
     // The session was paused or went on, was held, or began or ended a run to a scene.
     virtual void state_changed(Session& session) { (void)session; }
+    // The machine as it stands at the start of frame `frame`, the state the frame's
+    // picture is composed from, while the show is seen: for a host's inspector, which
+    // may only read it.
+    virtual void machine_at_frame(Session& session, const platform::Machine& machine) {
+        (void)session, (void)machine;
+    }
 
     // Whether the host shows the show's pictures: the session then hands it each
     // picture that differs from the last.
@@ -208,6 +214,9 @@ public:
     const InputQueue& input() const { return input_; }
     // The frame that began last.
     std::uint64_t frame() const { return frame_; }
+    // The machine the program runs on, while it runs (null between runs): for a host's
+    // inspector, which may only read it.
+    const platform::Machine* machine() const { return machine_; }
 
     // ---- platform::Host -----------------------------------------------------------
     void frame_start(std::uint64_t frame, platform::Machine& machine) override;
@@ -275,6 +284,7 @@ private:
     std::optional<std::uint8_t> sound_level_;
     bool sound_moved_ = false;         // the sound has moved since the show began
     std::uint64_t frame_ = 0;
+    const platform::Machine* machine_ = nullptr;
 };
 
 }  // namespace host

@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <iostream>
 #include <memory>
 
 #include "host/core/input_script.hpp"
+#include "host/core/png_file.hpp"
 
 namespace host {
 
@@ -41,6 +43,22 @@ void HeadlessFrontend::notice(std::string_view message) {
     std::cerr << "zekdemo: " << message << '\n';
 }
 
+void HeadlessFrontend::inspect(std::optional<std::filesystem::path> directory, std::vector<FrameRange> frames) {
+    inspecting_ = true;
+    sheets_ = std::move(directory);
+    sheet_frames_ = std::move(frames);
+}
+
+void HeadlessFrontend::machine_at_frame(Session& session, const platform::Machine& machine) {
+    if (!inspecting_) return;
+    const std::uint64_t frame = session.frame();
+    inspector_.look(machine, frame, session.scene_shown());
+    if (!sheets_ || (!sheet_frames_.empty() && !frame_listed(sheet_frames_, frame))) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "inspect_%06llu.png", static_cast<unsigned long long>(frame));
+    write_png(*sheets_ / name, inspector_.update_sheet());
+}
+
 std::uint64_t headless_run_length(const Options& options) {
     HeadlessFrontend quiet(true);
     return run_scripted(options, quiet, nullptr).frames;
@@ -53,6 +71,14 @@ RunResult run_headless(const Options& options, Recorder& recorder) {
         progress = std::make_unique<Progress>(std::cerr, isatty(STDERR_FILENO) == 1, headless_run_length(options));
     }
     HeadlessFrontend frontend(false, progress.get());
+    if (options.inspector_sheets) {
+        std::optional<std::filesystem::path> directory;
+        if (*options.inspector_sheets != "none") {
+            directory = *options.inspector_sheets;
+            std::filesystem::create_directories(*directory);
+        }
+        frontend.inspect(directory, options.frame_list.empty() ? std::vector<FrameRange>{} : parse_frame_list(options.frame_list));
+    }
     const RunResult result = run_scripted(options, frontend, &recorder);
     if (progress) progress->finish(result.frames);
     return result;

@@ -5,6 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "host/core/frame_list.hpp"
+#include "host/core/inspector.hpp"
 
 #include "host/core/options.hpp"
 #include "host/core/progress.hpp"
@@ -23,10 +29,19 @@ public:
     void frame_begins(std::uint64_t frame) override;
     void console_line(std::string_view line) override;
     void notice(std::string_view message) override;
+    void machine_at_frame(Session& session, const platform::Machine& machine) override;
+
+    // The inspector looks at every frame shown, and writes the sheets of the frames
+    // `frames` lists (empty: all) into `directory` (none: nowhere).
+    void inspect(std::optional<std::filesystem::path> directory, std::vector<FrameRange> frames);
 
 private:
     bool quiet_;
     Progress* progress_;
+    bool inspecting_ = false;
+    Inspector inspector_;
+    std::optional<std::filesystem::path> sheets_;
+    std::vector<FrameRange> sheet_frames_;
 };
 
 // Runs the show headless with the options' input (kDefaultHeadlessInput without

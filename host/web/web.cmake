@@ -7,6 +7,7 @@ set(ZEK_WEB_SITE "${CMAKE_BINARY_DIR}/site")
 add_executable(zekdemo_web
   host/core/input_queue.cpp
   host/core/input_script.cpp
+  host/core/inspector.cpp
   host/core/keys.cpp
   host/core/moment.cpp
   host/core/text_parse.cpp
@@ -24,7 +25,7 @@ add_executable(zekdemo_web
   tools/zekdata/check.cpp)
 target_include_directories(zekdemo_web PRIVATE "${ZEK_HOST_ROOT}" "${ZEK_TOOLS_ROOT}")
 target_link_libraries(zekdemo_web PRIVATE zek_show)
-zek_check_host_includes(zekdemo_web "platform;frame;store;host/core;host/web;tools/zekdata" host/web)
+zek_check_host_includes(zekdemo_web "platform;frame;store;sound;host/core;host/web;tools/zekdata" host/web)
 set_target_properties(zekdemo_web PROPERTIES
   OUTPUT_NAME zekdemo
   SUFFIX ".js"
@@ -38,11 +39,11 @@ target_link_options(zekdemo_web PRIVATE
   -sENVIRONMENT=web
   -sEXPORTED_RUNTIME_METHODS=FS,HEAPU8,stringToUTF8,UTF8ToString
   # The page calls these between frames.
-  "-sEXPORTED_FUNCTIONS=_main,_zek_page_text,_zek_data_file_names,_zek_audio_rate,_zek_press,_zek_mouse,_zek_hold,_zek_play,_zek_pause,_zek_step,_zek_seek,_zek_seek_scene,_zek_slowdown,_zek_survey,_zek_open_at,_zek_check_data")
+  "-sEXPORTED_FUNCTIONS=_main,_zek_page_text,_zek_data_file_names,_zek_audio_rate,_zek_press,_zek_mouse,_zek_hold,_zek_play,_zek_pause,_zek_step,_zek_seek,_zek_seek_scene,_zek_slowdown,_zek_survey,_zek_open_at,_zek_check_data,_zek_inspector_open,_zek_inspector_frame,_zek_inspector_view,_zek_inspector_width,_zek_inspector_height,_zek_inspector_state,_zek_inspector_select,_zek_inspector_entry")
 
 # The page's own files, copied beside the module whenever they change.
 set(ZEK_WEB_PAGE_OUTPUTS "")
-foreach(name index.html page.js display.js audio_feed.js style.css)
+foreach(name index.html page.js display.js audio_feed.js inspector.js style.css)
   add_custom_command(
     OUTPUT "${ZEK_WEB_SITE}/${name}"
     COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/${name}" "${ZEK_WEB_SITE}/${name}"

@@ -52,6 +52,21 @@ void WebFrontend::take_events(Session& session) {
     }
     if (input_.restart_directory) session.stopper().request("the page chose other data files");
     take_player_requests(session);
+    if (inspector_.toggled) {
+        // Opened while the machine waits (paused): the machine as it stands.
+        inspector_.toggled = false;
+        if (inspector_.open && session.machine() != nullptr) inspect(session, *session.machine());
+    }
+}
+
+void WebFrontend::machine_at_frame(Session& session, const platform::Machine& machine) {
+    if (inspector_.open) inspect(session, machine);
+}
+
+void WebFrontend::inspect(Session& session, const platform::Machine& machine) {
+    inspector_.inspector.look(machine, session.frame(), session.scene_shown());
+    inspector_.frame = session.frame();
+    page::inspected(session.frame());
 }
 
 void WebFrontend::take_player_requests(Session& session) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/inspector.hpp"
 #include "host/core/pacer.hpp"
 #include "host/core/session.hpp"
 
@@ -43,6 +44,15 @@ struct PageInput {
     bool data_pending = false;
 };
 
+// The inspector of the page (web/inspector.js): opened and shut by the page, it looks
+// at each frame shown while open, and the page fetches its views when told.
+struct PageInspector {
+    bool open = false;
+    bool toggled = false;  // opened or shut since the session last looked
+    Inspector inspector;
+    std::uint64_t frame = 0;  // of the last look
+};
+
 // The page's monotonic clock. A wait gives the browser its turn until the time waited
 // for, or until the page calls the module; a machine running late still gives it a
 // turn every so often, so that the page takes keys and paints.
@@ -60,7 +70,7 @@ private:
 
 class WebFrontend : public Frontend {
 public:
-    explicit WebFrontend(PageInput& input) : input_(input) {}
+    WebFrontend(PageInput& input, PageInspector& inspector) : input_(input), inspector_(inspector) {}
 
     void frame_begins(std::uint64_t frame) override { frame_ = frame; }
     void take_events(Session& session) override;
@@ -78,6 +88,7 @@ public:
     void console_line(std::string_view line) override;
     void notice(std::string_view message) override;
     void traced(const platform::TraceEvent& event) override;
+    void machine_at_frame(Session& session, const platform::Machine& machine) override;
 
     // Tells the page what reached the machine since it was last told.
     void report_input(const Session& session);
@@ -85,7 +96,10 @@ public:
     void take_player_requests(Session& session);
 
 private:
+    void inspect(Session& session, const platform::Machine& machine);
+
     PageInput& input_;
+    PageInspector& inspector_;
     std::size_t input_reported_ = 0;
     std::uint64_t restarts_seen_ = 0;
     bool survey_told_ = false;

@@ -8,9 +8,11 @@
 #include <emscripten.h>
 
 #include <array>
+#include <cstring>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/core/input_script.hpp"
 #include "host/core/moment.hpp"
@@ -27,6 +29,10 @@
 namespace {
 
 host::PageInput page_input;
+host::PageInspector page_inspector;
+// A view of the inspector as RGBA, for the page's canvas.
+std::vector<std::uint8_t> inspector_rgba;
+std::string inspector_state;
 // Where the page writes a key name or a directory before it calls the function
 // that takes it: the page needs no allocator for its calls.
 std::array<char, 256> page_text{};
@@ -34,6 +40,11 @@ std::array<char, 256> page_text{};
 std::string page_text_string() {
     page_text.back() = '\0';
     return page_text.data();
+}
+
+// The inspector's views: 0 the palette, 1 video memory.
+const platform::FrameImage& inspector_view(int which) {
+    return which == 0 ? page_inspector.inspector.palette() : page_inspector.inspector.memory();
 }
 
 std::string data_file_names() {
@@ -56,7 +67,9 @@ std::optional<Link> link;
 // One show on a new machine, to its end; what the page is told.
 void play_show(const std::string& data_directory) {
     host::page::show_started(data_directory);
-    host::WebFrontend frontend(page_input);
+    host::WebFrontend frontend(page_input, page_inspector);
+    // A new machine: what the inspector saw of the last one is not compared with it.
+    page_inspector.inspector.forget();
     host::PageClock clock;
     host::Session session(frontend, nullptr, &clock);
     if (link) {
@@ -179,6 +192,61 @@ EMSCRIPTEN_KEEPALIVE const char* zek_check_data() {
     zekdata::print_check(zekdata::check_directory(page_text_string()), out);
     report = out.str();
     return report.c_str();
+}
+
+// The inspector: opened (1) or shut (0); while open it looks at every frame shown, and
+// at once at a paused one.
+EMSCRIPTEN_KEEPALIVE void zek_inspector_open(int open) {
+    page_inspector.open = open != 0;
+    page_inspector.toggled = true;
+    host::page::wake();
+}
+
+// The frame of the inspector's last look, or -1 before the first.
+EMSCRIPTEN_KEEPALIVE double zek_inspector_frame() {
+    return page_inspector.inspector.looked() ? static_cast<double>(page_inspector.frame) : -1;
+}
+
+// A view as RGBA (0 the palette, 1 video memory), valid until the next call; its size
+// from zek_inspector_width and zek_inspector_height.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* zek_inspector_view(int which) {
+    const platform::FrameImage& view = inspector_view(which);
+    const auto pixels = static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.height);
+    inspector_rgba.resize(pixels * 4);
+    const std::uint8_t* from = view.rgb.data();
+    std::uint8_t* to = inspector_rgba.data();
+    for (std::size_t n = pixels; n > 0; --n, from += 3, to += 4) {
+        const std::array<std::uint8_t, 4> pixel = {from[0], from[1], from[2], 0xFF};
+        std::memcpy(to, pixel.data(), 4);
+    }
+    return inspector_rgba.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int zek_inspector_width(int which) {
+    return inspector_view(which).width;
+}
+
+EMSCRIPTEN_KEEPALIVE int zek_inspector_height(int which) {
+    return inspector_view(which).height;
+}
+
+// The state, a line to a line feed.
+EMSCRIPTEN_KEEPALIVE const char* zek_inspector_state() {
+    inspector_state.clear();
+    for (const std::string& line : page_inspector.inspector.state()) inspector_state += line + "\n";
+    return inspector_state.c_str();
+}
+
+// Selects a palette entry (-1: none); the palette view frames it.
+EMSCRIPTEN_KEEPALIVE void zek_inspector_select(int entry) {
+    page_inspector.inspector.select(entry);
+}
+
+// A palette entry's 6-bit levels as last seen, red << 16 | green << 8 | blue, with bit
+// 24 set when it changed at that look.
+EMSCRIPTEN_KEEPALIVE int zek_inspector_entry(int entry) {
+    const auto& levels = page_inspector.inspector.dac()[static_cast<std::size_t>(entry & 0xFF)];
+    return levels[0] << 16 | levels[1] << 8 | levels[2] | (page_inspector.inspector.changed(entry) ? 1 << 24 : 0);
 }
 
 // Plays the show from the data directory named in page_text, ending a running one.

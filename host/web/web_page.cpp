@@ -85,6 +85,10 @@ EM_JS(void, js_player_state, (double frame, int paused, int slowdown, int seekin
     Module.zek.playerState(frame, paused !== 0, slowdown, seeking !== 0);
 });
 
+EM_JS(void, js_inspected, (double frame), {
+    if (Module.zek.inspected) Module.zek.inspected(frame);
+});
+
 EM_JS(void, js_show_started, (const char* directory), { Module.zek.showStarted(UTF8ToString(directory)); });
 
 EM_JS(void, js_show_ended, (int status, const char* why), { Module.zek.showEnded(status, UTF8ToString(why)); });
@@ -171,6 +175,10 @@ void surveyed(const std::string& chapters, std::uint64_t last_frame) {
 
 void player_state(std::uint64_t frame, bool paused, unsigned slowdown, bool seeking) {
     js_player_state(static_cast<double>(frame), paused ? 1 : 0, static_cast<int>(slowdown), seeking ? 1 : 0);
+}
+
+void inspected(std::uint64_t frame) {
+    js_inspected(static_cast<double>(frame));
 }
 
 void show_started(const std::string& directory) {

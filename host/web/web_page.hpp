@@ -66,6 +66,8 @@ void input_restarted();
 void surveyed(const std::string& chapters, std::uint64_t last_frame);
 // The player's state: the frame on screen, paused, the slowdown, on its way to a frame.
 void player_state(std::uint64_t frame, bool paused, unsigned slowdown, bool seeking);
+// The inspector looked at frame `frame`: the page fetches its views when it paints.
+void inspected(std::uint64_t frame);
 // A show begins from the data files in `directory`.
 void show_started(const std::string& directory);
 // The show has ended with this exit status; `why` is empty after a normal end.

@@ -70,6 +70,8 @@ KeyAction key_action(const SDL_Keysym& key, bool repeat) {
         host = HostKey::fullscreen;
     } else if (key.scancode == SDL_SCANCODE_F12) {
         host = HostKey::screenshot;
+    } else if (key.scancode == SDL_SCANCODE_F9) {
+        host = HostKey::inspector;
     } else if (key.scancode == SDL_SCANCODE_PAUSE) {
         host = HostKey::pause;
     } else if ((key.mod & (KMOD_ALT | KMOD_GUI)) == 0) {

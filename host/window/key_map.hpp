@@ -3,6 +3,7 @@
 //
 //   Alt+Enter, F11   fullscreen on and off
 //   F12              a screenshot of the picture on screen
+//   F9               the inspector opened and shut
 //   Pause (Break)    the show stops and goes on
 //   . and ,          a frame on and a frame back, paused
 //   [ and ]          slower (1/2, 1/4, 1/8) and faster again (up to 1x)
@@ -27,6 +28,7 @@ enum class HostKey {
     none,
     fullscreen,
     screenshot,
+    inspector,
     pause,
     step,
     step_back,

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/core/inspector.hpp"
 #include "host/core/picture_watch.hpp"
 #include "host/core/status_line.hpp"
 #include "host/window/bare_x11.hpp"
@@ -47,155 +48,200 @@ bool drawn_in_software(SDL_Renderer* renderer) {
 
 // Draws a picture into the window: all of it, or where `changed_rows` (a byte for each
 // row of the picture, non-zero where it differs from the last) says it must.
+// What a painter draws: the picture, and the inspector's sheet when it is open, each
+// in its own rectangle of the window.
+struct Layer {
+    const platform::FrameImage* image = nullptr;
+    Scaling scaling = Scaling::sharp;
+    Rect where;
+    // A byte a row: the only rows that changed since the layer was last painted (null:
+    // any may have); `skip`: none did.
+    const std::vector<std::uint8_t>* changed_rows = nullptr;
+    bool skip = false;
+    // Made smaller on the graphics card, blended rather than dropped (the inspector's
+    // sheet, whose outlines are a pixel thin).
+    bool blend_down = false;
+};
+
 class Window::Painter {
 public:
     virtual ~Painter() = default;
-    virtual void paint(const platform::FrameImage& image, Scaling scaling,
-                       const std::vector<std::uint8_t>* changed_rows) = 0;
+    // The size of what the painter draws on, in pixels.
+    virtual void output_size(int& w, int& h) = 0;
+    virtual void paint(const std::vector<Layer>& layers) = 0;
     virtual void lost() {}
 };
 
 namespace {
 
-// The window's own pixels, scaled here and handed to the display as they are.
 class SurfacePainter : public Window::Painter {
 public:
     SurfacePainter(SDL_Window* window, Look look) : window_(window) { scaler_.set_look(look); }
     ~SurfacePainter() override {
-        if (staging_) SDL_FreeSurface(staging_);
+        for (SDL_Surface* staging : staging_) {
+            if (staging) SDL_FreeSurface(staging);
+        }
     }
 
-    void paint(const platform::FrameImage& image, Scaling scaling,
-               const std::vector<std::uint8_t>* changed_rows) override {
+    void output_size(int& w, int& h) override {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        w = surface ? surface->w : 0;
+        h = surface ? surface->h : 0;
+    }
+
+    void paint(const std::vector<Layer>& layers) override {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (surface == nullptr) return;
-        const Rect rect = picture_rect(scaling, image.width, image.height, surface->w, surface->h);
-        // A new surface, or a picture placed anew, is drawn whole.
-        bool everything = changed_rows == nullptr || rect != last_rect_ || surface->w != last_w_ ||
-                          surface->h != last_h_ || surface->pixels != last_pixels_;
-        last_rect_ = rect;
+        std::vector<Rect> rects;
+        for (const Layer& layer : layers) rects.push_back(layer.where);
+        // After a change of the surface or of where the layers go, everything again.
+        bool everything = rects != last_rects_ || surface->w != last_w_ || surface->h != last_h_ ||
+                          surface->pixels != last_pixels_;
+        last_rects_ = rects;
         last_w_ = surface->w;
         last_h_ = surface->h;
         last_pixels_ = surface->pixels;
-        SDL_Rect where = sdl_rect(rect);
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        if (everything) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        updates_.clear();
+        for (std::size_t i = 0; i < layers.size() && i < kLayers; ++i) {
+            const Layer& layer = layers[i];
+            if (layer.skip && !everything) continue;
+            if (!paint_layer(surface, i, layer, everything)) everything = true;
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        if (everything) {
+            SDL_UpdateWindowSurface(window_);
+        } else if (!updates_.empty()) {
+            SDL_UpdateWindowSurfaceRects(window_, updates_.data(), static_cast<int>(updates_.size()));
+        }
+    }
+
+private:
+    static constexpr std::size_t kLayers = 2;
+
+    // Scales a layer into its place; false when the whole window must be updated.
+    bool paint_layer(SDL_Surface* surface, std::size_t i, const Layer& layer, bool everything) {
+        const platform::FrameImage& image = *layer.image;
+        SDL_Rect where = sdl_rect(layer.where);
+        const std::vector<std::uint8_t>* changed = everything ? nullptr : layer.changed_rows;
         const bool direct = surface->format->BytesPerPixel == 4 && where.x >= 0 && where.y >= 0 &&
                             where.x + where.w <= surface->w && where.y + where.h <= surface->h;
-        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-        // What lies outside the picture is black.
-        if (everything) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-        const std::vector<RowSpan>* rows = nullptr;
         if (direct) {
             const PixelLayout layout{surface->format->Rshift, surface->format->Gshift, surface->format->Bshift};
             const int stride = surface->pitch / 4;
             auto* pixels = static_cast<std::uint32_t*>(surface->pixels) + where.y * stride + where.x;
-            rows = &scaler_.scale(image, scaling, layout, pixels, stride, where.w, where.h,
-                                  everything ? nullptr : changed_rows);
-        } else {
-            // Another pixel format, or a picture larger than the window: scaled into
-            // a surface of our own, then converted and clipped by SDL.
-            if (staging_ == nullptr || staging_->w != where.w || staging_->h != where.h) {
-                if (staging_) SDL_FreeSurface(staging_);
-                staging_ = SDL_CreateRGBSurfaceWithFormat(0, where.w, where.h, 32, SDL_PIXELFORMAT_RGB888);
-                everything = true;
+            const std::vector<RowSpan>& rows = scalers_[i].scale(image, layer.scaling, layout, pixels, stride, where.w,
+                                                                 where.h, changed);
+            for (const RowSpan& span : rows) {
+                updates_.push_back(SDL_Rect{where.x, where.y + span.first, where.w, span.last - span.first});
             }
-            if (staging_ != nullptr) {
-                const PixelLayout layout{staging_->format->Rshift, staging_->format->Gshift,
-                                         staging_->format->Bshift};
-                scaler_.scale(image, scaling, layout, static_cast<std::uint32_t*>(staging_->pixels),
-                              staging_->pitch / 4, where.w, where.h, everything ? nullptr : changed_rows);
-                SDL_BlitSurface(staging_, nullptr, surface, &where);
-            }
-            everything = true;
+            return true;
         }
-        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-        if (everything || rows == nullptr) {
-            SDL_UpdateWindowSurface(window_);
-            return;
+        SDL_Surface*& staging = staging_[i];
+        if (staging == nullptr || staging->w != where.w || staging->h != where.h) {
+            if (staging) SDL_FreeSurface(staging);
+            staging = SDL_CreateRGBSurfaceWithFormat(0, where.w, where.h, 32, SDL_PIXELFORMAT_RGB888);
+            changed = nullptr;
         }
-        // Only the rows that changed go to the display.
-        updates_.clear();
-        for (const RowSpan& span : *rows) {
-            updates_.push_back(SDL_Rect{rect.x, rect.y + span.first, rect.w, span.last - span.first});
+        if (staging != nullptr) {
+            const PixelLayout layout{staging->format->Rshift, staging->format->Gshift, staging->format->Bshift};
+            scalers_[i].scale(image, layer.scaling, layout, static_cast<std::uint32_t*>(staging->pixels),
+                              staging->pitch / 4, where.w, where.h, changed);
+            SDL_BlitSurface(staging, nullptr, surface, &where);
         }
-        if (!updates_.empty()) SDL_UpdateWindowSurfaceRects(window_, updates_.data(), static_cast<int>(updates_.size()));
+        return false;
     }
 
-private:
     SDL_Window* window_;
-    SoftwareScaler scaler_;
-    SDL_Surface* staging_ = nullptr;
-    Rect last_rect_;
+    std::array<SoftwareScaler, kLayers> scalers_;
+    std::array<SDL_Surface*, kLayers> staging_{};
+    std::vector<Rect> last_rects_;
     int last_w_ = 0;
     int last_h_ = 0;
     void* last_pixels_ = nullptr;
     std::vector<SDL_Rect> updates_;
 };
 
-// SDL's renderer on the graphics card. For sharp scaling the picture is enlarged by
-// whole factors into a texture of its own (nearest neighbour), which is then drawn at
-// the final size through the linear filter.
 class RendererPainter : public Window::Painter {
 public:
     explicit RendererPainter(SDL_Renderer* renderer) : renderer_(renderer) {}
     ~RendererPainter() override {
-        if (enlarged_) SDL_DestroyTexture(enlarged_);
-        if (source_) SDL_DestroyTexture(source_);
+        lost();
         SDL_DestroyRenderer(renderer_);
     }
 
-    void paint(const platform::FrameImage& image, Scaling scaling, const std::vector<std::uint8_t>*) override {
-        if (source_ == nullptr || source_w_ != image.width || source_h_ != image.height) {
-            if (source_) SDL_DestroyTexture(source_);
-            source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, image.width,
-                                        image.height);
-            if (source_ == nullptr) return;
-            SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
-            source_w_ = image.width;
-            source_h_ = image.height;
-        }
-        SDL_UpdateTexture(source_, nullptr, image.rgb.data(), image.width * 3);
-        int out_w = 0;
-        int out_h = 0;
-        SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-        const SDL_Rect where = sdl_rect(picture_rect(scaling, image.width, image.height, out_w, out_h));
-        SDL_Texture* drawn = source_;
-        if (scaling == Scaling::sharp) {
-            const int w = image.width * prescale_factor(image.width, where.w);
-            const int h = image.height * prescale_factor(image.height, where.h);
-            if (enlarged_ == nullptr || enlarged_w_ != w || enlarged_h_ != h) {
-                if (enlarged_) SDL_DestroyTexture(enlarged_);
-                enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
-                if (enlarged_) SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
-                enlarged_w_ = w;
-                enlarged_h_ = h;
-            }
-            if (enlarged_ && SDL_SetRenderTarget(renderer_, enlarged_) == 0) {
-                SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
-                SDL_SetRenderTarget(renderer_, nullptr);
-                drawn = enlarged_;
-            }
-        }
+    void output_size(int& w, int& h) override { SDL_GetRendererOutputSize(renderer_, &w, &h); }
+
+    void paint(const std::vector<Layer>& layers) override {
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, drawn, nullptr, &where);
+        for (std::size_t i = 0; i < layers.size() && i < kLayers; ++i) {
+            if (SDL_Texture* drawn = texture(i, layers[i])) {
+                const SDL_Rect where = sdl_rect(layers[i].where);
+                SDL_RenderCopy(renderer_, drawn, nullptr, &where);
+            }
+        }
         SDL_RenderPresent(renderer_);
     }
 
     void lost() override {
-        if (enlarged_) SDL_DestroyTexture(enlarged_);
-        if (source_) SDL_DestroyTexture(source_);
-        enlarged_ = source_ = nullptr;
+        for (Textures& t : textures_) {
+            if (t.enlarged) SDL_DestroyTexture(t.enlarged);
+            if (t.source) SDL_DestroyTexture(t.source);
+            t = Textures{};
+        }
     }
 
-
 private:
+    static constexpr std::size_t kLayers = 2;
+    struct Textures {
+        SDL_Texture* source = nullptr;
+        int source_w = 0;
+        int source_h = 0;
+        bool filled = false;  // the source holds the layer's image
+        SDL_Texture* enlarged = nullptr;
+        int enlarged_w = 0;
+        int enlarged_h = 0;
+    };
+
+    // The layer's image on the graphics card, made larger first for sharp scaling.
+    SDL_Texture* texture(std::size_t i, const Layer& layer) {
+        const platform::FrameImage& image = *layer.image;
+        Textures& t = textures_[i];
+        if (t.source == nullptr || t.source_w != image.width || t.source_h != image.height) {
+            if (t.source) SDL_DestroyTexture(t.source);
+            t.source = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, image.width,
+                                         image.height);
+            if (t.source == nullptr) return nullptr;
+            t.source_w = image.width;
+            t.source_h = image.height;
+            t.filled = false;
+        }
+        SDL_SetTextureScaleMode(t.source, layer.blend_down && image.width > layer.where.w ? SDL_ScaleModeLinear
+                                                                                         : SDL_ScaleModeNearest);
+        if (!layer.skip || !t.filled) SDL_UpdateTexture(t.source, nullptr, image.rgb.data(), image.width * 3);
+        t.filled = true;
+        if (layer.scaling != Scaling::sharp) return t.source;
+        const int w = image.width * prescale_factor(image.width, layer.where.w);
+        const int h = image.height * prescale_factor(image.height, layer.where.h);
+        if (t.enlarged == nullptr || t.enlarged_w != w || t.enlarged_h != h) {
+            if (t.enlarged) SDL_DestroyTexture(t.enlarged);
+            t.enlarged = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
+            if (t.enlarged) SDL_SetTextureScaleMode(t.enlarged, SDL_ScaleModeLinear);
+            t.enlarged_w = w;
+            t.enlarged_h = h;
+        }
+        if (t.enlarged && SDL_SetRenderTarget(renderer_, t.enlarged) == 0) {
+            SDL_RenderCopy(renderer_, t.source, nullptr, nullptr);
+            SDL_SetRenderTarget(renderer_, nullptr);
+            return t.enlarged;
+        }
+        return t.source;
+    }
+
     SDL_Renderer* renderer_;
-    SDL_Texture* source_ = nullptr;
-    int source_w_ = 0;
-    int source_h_ = 0;
-    SDL_Texture* enlarged_ = nullptr;
-    int enlarged_w_ = 0;
-    int enlarged_h_ = 0;
+    std::array<Textures, kLayers> textures_{};
 };
 
 // The renderer that SDL picks, unless it draws in software: then the window's surface.
@@ -219,7 +265,8 @@ std::unique_ptr<Window::Painter> choose_painter(SDL_Window* window, Look look) {
 
 }  // namespace
 
-Window::Window(const WindowSettings& settings) : scaling_(settings.scaling), fullscreen_(settings.fullscreen) {
+Window::Window(const WindowSettings& settings)
+    : scaling_(settings.scaling), own_shape_(settings.own_shape), fullscreen_(settings.fullscreen) {
     std::uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
@@ -242,7 +289,6 @@ bool Window::show(const platform::FrameImage& image, const std::vector<std::uint
         redraw();
         return true;
     }
-    // The rows that differ are taken, and only they are drawn again.
     if (!differing_rows(image, picture_, changed_rows_, may_differ)) return false;
     const std::size_t row_bytes = static_cast<std::size_t>(image.width) * 3;
     for (std::size_t y = 0; y < changed_rows_.size(); ++y) {
@@ -250,7 +296,7 @@ bool Window::show(const platform::FrameImage& image, const std::vector<std::uint
         std::memcpy(picture_.rgb.data() + y * row_bytes, image.rgb.data() + y * row_bytes, row_bytes);
     }
     if (status_.empty()) {
-        painter_->paint(picture_, scaling_, &changed_rows_);
+        paint(&changed_rows_, false, nullptr, true);
     } else {
         redraw();
     }
@@ -263,19 +309,59 @@ void Window::set_status(const std::string& text) {
     redraw();
 }
 
+void Window::set_panel(const platform::FrameImage* sheet, const std::vector<std::uint8_t>* rows) {
+    const bool opened_or_shut = (sheet == nullptr) != (panel_ == nullptr);
+    panel_ = sheet;
+    if (opened_or_shut || picture_.width == 0) {
+        redraw();
+    } else if (panel_ != nullptr) {
+        paint(nullptr, true, rows, false);
+    }
+}
+
 void Window::lost() {
     painter_->lost();
 }
 
 void Window::redraw() {
+    paint(nullptr, false, nullptr, false);
+}
+
+void Window::paint(const std::vector<std::uint8_t>* picture_rows, bool picture_same,
+                   const std::vector<std::uint8_t>* panel_rows, bool panel_same) {
     if (picture_.width == 0) return;
-    if (status_.empty()) {
-        painter_->paint(picture_, scaling_, nullptr);
-        return;
+    const platform::FrameImage* picture = &picture_;
+    if (!status_.empty()) {
+        if (!picture_same || with_status_.width == 0) {
+            with_status_ = picture_;
+            draw_status_line(with_status_, status_);
+            picture_rows = nullptr;
+        }
+        picture = &with_status_;
     }
-    with_status_ = picture_;
-    draw_status_line(with_status_, status_);
-    painter_->paint(with_status_, scaling_, nullptr);
+    int out_w = 0;
+    int out_h = 0;
+    painter_->output_size(out_w, out_h);
+    std::vector<Layer> layers;
+    Layer shown{picture, scaling_, {}, picture_rows, picture_same};
+    if (own_shape_) {
+        shown.where = overlay_rect(picture->width, picture->height, out_w, out_h, 1.0);
+        shown.where.x /= 2;  // centred across
+        shown.scaling = Scaling::nearest;
+        shown.blend_down = true;
+        layers.push_back(shown);
+        panel_place_ = shown.where;
+    } else if (panel_ != nullptr) {
+        const Rect panel = overlay_rect(panel_->width, panel_->height, out_w, out_h);
+        shown.where = picture_rect(scaling_, picture->width, picture->height, std::max(1, out_w - panel.w), out_h);
+        layers.push_back(shown);
+        layers.push_back(Layer{panel_, Scaling::nearest, panel, panel_rows, panel_same, true});
+        panel_place_ = panel;
+    } else {
+        shown.where = picture_rect(scaling_, picture->width, picture->height, out_w, out_h);
+        layers.push_back(shown);
+    }
+    painter_->paint(layers);
 }
 
 void Window::toggle_fullscreen() {
@@ -298,6 +384,10 @@ void Window::toggle_fullscreen() {
         placed_by_hand_ = false;
     }
     redraw();
+}
+
+std::uint32_t Window::id() const {
+    return SDL_GetWindowID(window_);
 }
 
 void Window::set_title(const std::string& title) {

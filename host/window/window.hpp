@@ -8,6 +8,7 @@
 // surface, scaled by our SoftwareScaler and handed to the display as it is.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@ struct WindowSettings {
     int width = 960;
     int height = 720;
     std::string title;
+    // The image keeps its own shape, as large as fits (the inspector's window), in
+    // place of the picture's 4:3.
+    bool own_shape = false;
 };
 
 class Window {
@@ -51,6 +55,16 @@ public:
     void set_title(const std::string& title);
     // A line over the bottom of the picture (empty: none), drawn at once.
     void set_status(const std::string& text);
+    // The inspector's sheet beside the picture, against the window's right edge, the
+    // picture fitted in what is left (null: none); `rows` (a byte a row), when given,
+    // marks the only rows of the sheet that changed since it was last shown. The sheet
+    // must stay as it is until the next call.
+    void set_panel(const platform::FrameImage* sheet, const std::vector<std::uint8_t>* rows = nullptr);
+    // Where the panel was last drawn (in a window of its own shape: the image), in the
+    // window's pixels.
+    Rect panel_place() const { return panel_place_; }
+    // The SDL window's id, to tell its events.
+    std::uint32_t id() const;
 
     // The picture on screen, at the mode's own size; empty before the first.
     const platform::FrameImage& picture() const { return picture_; }
@@ -58,9 +72,17 @@ public:
     class Painter;
 
 private:
+    // Paints the picture and the panel, each only where its rows changed (`*_same`:
+    // nothing changed; null rows: any may have).
+    void paint(const std::vector<std::uint8_t>* picture_rows, bool picture_same,
+               const std::vector<std::uint8_t>* panel_rows, bool panel_same);
+
     SDL_Window* window_ = nullptr;
     std::unique_ptr<Painter> painter_;
     Scaling scaling_;
+    bool own_shape_ = false;
+    const platform::FrameImage* panel_ = nullptr;
+    Rect panel_place_;
     bool fullscreen_ = false;
     bool placed_by_hand_ = false;  // made fullscreen without a window manager
     Rect windowed_;                // where the window was before fullscreen

@@ -20,6 +20,7 @@ namespace host {
 namespace {
 
 constexpr const char* kTitle = "mEga-LAmE ZeK deMo - zekdemo";
+constexpr const char* kInspectorTitle = "zekdemo inspector";
 // While paused, how long to wait for an event before looking for a stop signal.
 constexpr int kPausedWaitMs = 250;
 // How long the status line stays after a player's key (seconds).
@@ -72,7 +73,13 @@ WindowFrontend::WindowFrontend(const Options& options)
     : window_(window_settings(options)),
       ring_(live_audio_settings()),
       audio_out_(ring_),
-      screenshot_directory_(screenshot_directory(options)) {
+      screenshot_directory_(screenshot_directory(options)),
+      inspector_own_window_(options.inspector == "window"),
+      inspecting_(options.inspector.has_value()) {
+    inspector_settings_.title = kInspectorTitle;
+    inspector_settings_.own_shape = true;
+    inspector_settings_.width = 1048;
+    inspector_settings_.height = 720;
     if (!audio_out_.open()) {
         std::cerr << "zekdemo: no audio device (" << audio_out_.error() << "); the show runs silent\n";
     }
@@ -153,12 +160,79 @@ void WindowFrontend::take_screenshot() {
     }
 }
 
+void WindowFrontend::machine_at_frame(Session& session, const platform::Machine& machine) {
+    if (!inspecting_) return;
+    inspector_.look(machine, session.frame(), session.scene_shown());
+    show_inspector();
+}
+
+void WindowFrontend::toggle_inspector(Session& session) {
+    inspecting_ = !inspecting_;
+    if (!inspecting_) {
+        window_.set_panel(nullptr);
+        inspector_window_.reset();
+        return;
+    }
+    // Opened while paused: the machine as it stands.
+    if (const platform::Machine* machine = session.machine()) {
+        inspector_.look(*machine, session.frame(), session.scene_shown());
+    }
+    show_inspector();
+}
+
+void WindowFrontend::show_inspector() {
+    if (!inspector_.looked()) return;
+    const platform::FrameImage& sheet = inspector_.update_sheet();
+    if (!inspector_own_window_) {
+        window_.set_panel(&sheet, &inspector_.sheet_rows());
+        return;
+    }
+    if (inspector_window_ == nullptr) {
+        try {
+            inspector_settings_.width = sheet.width;
+            inspector_settings_.height = std::min(sheet.height, 900);
+            inspector_window_ = std::make_unique<Window>(inspector_settings_);
+        } catch (const std::exception& error) {
+            std::cerr << "zekdemo: no inspector window: " << error.what() << std::endl;
+            inspecting_ = false;
+            return;
+        }
+    }
+    inspector_window_->show(sheet, &inspector_.sheet_rows());
+}
+
+void WindowFrontend::point_at(std::uint32_t window_id, int x, int y) {
+    if (!inspecting_ || !inspector_.looked()) return;
+    const Window* shown = inspector_window_ ? inspector_window_.get() : &window_;
+    if (shown->id() != window_id) return;
+    const Rect place = shown->panel_place();
+    const platform::FrameImage& sheet = inspector_.sheet();
+    if (place.w <= 0 || place.h <= 0 || sheet.width == 0) return;
+    const int entry = inspector_.palette_entry_at((x - place.x) * sheet.width / place.w, (y - place.y) * sheet.height / place.h);
+    if (entry < 0 || entry == inspector_.selected()) return;
+    inspector_.select(entry);
+    show_inspector();
+}
+
 void WindowFrontend::handle(const SDL_Event& event, Session& session) {
     switch (event.type) {
     case SDL_QUIT:
         session.stopper().request("the window was closed");
         break;
+    case SDL_MOUSEMOTION:
+        point_at(event.motion.windowID, event.motion.x, event.motion.y);
+        break;
     case SDL_WINDOWEVENT:
+        if (inspector_window_ && event.window.windowID == inspector_window_->id()) {
+            // The inspector's own window: closing it shuts the inspector.
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                toggle_inspector(session);
+            } else {
+                inspector_window_->redraw();
+            }
+            break;
+        }
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) session.stopper().request("the window was closed");
         switch (event.window.event) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -177,6 +251,7 @@ void WindowFrontend::handle(const SDL_Event& event, Session& session) {
         switch (action.host) {
         case HostKey::fullscreen: window_.toggle_fullscreen(); break;
         case HostKey::screenshot: take_screenshot(); break;
+        case HostKey::inspector: toggle_inspector(session); break;
         case HostKey::pause:
             // On its way to a moment, the show has no picture to pause on.
             if (!session.skipping()) session.set_paused(!session.paused());

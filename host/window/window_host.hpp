@@ -15,8 +15,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "host/core/inspector.hpp"
 #include "host/core/options.hpp"
 #include "host/core/pacer.hpp"
 #include "host/core/recorder.hpp"
@@ -60,8 +62,15 @@ public:
     std::optional<double> sound_latency() override { return audio_out_.latency(); }
     void console_line(std::string_view line) override;
     void notice(std::string_view message) override;
+    void machine_at_frame(Session& session, const platform::Machine& machine) override;
 
 private:
+    // The inspector opened (over the picture or in its own window, as --inspector
+    // chose) or shut; what it shows brought to the screen.
+    void toggle_inspector(Session& session);
+    void show_inspector();
+    // The palette entry under the pointer at (x, y) of window `window_id`, selected.
+    void point_at(std::uint32_t window_id, int x, int y);
     void handle(const SDL_Event& event, Session& session);
     void take_screenshot();
     void update_title(const Session& session);
@@ -79,6 +88,11 @@ private:
     std::uint64_t shown_frame_ = 0;
     double status_until_ = 0;  // steady seconds; the status line is shown until then
     std::string status_note_;
+    bool inspector_own_window_ = false;
+    bool inspecting_ = false;
+    Inspector inspector_;
+    std::unique_ptr<Window> inspector_window_;
+    WindowSettings inspector_settings_;
 };
 
 // Runs the show in a window (SDL's video must be started), writing what `recorder`

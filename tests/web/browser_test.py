@@ -3,7 +3,8 @@
 
 Loads the page from build-web/site, shows that it reaches the setup screen, presses
 c, holds the machine at a frame of scene A's starfield, then lets it run and presses
-space; plays the show again and ends it with the mouse; plays it again and picks a
+space; pauses in scene B, opens the inspector there and compares its views with the
+headless inspector's; plays the show again and ends it with the mouse; plays it again and picks a
 folder of data files. Each held picture, screenshot from the page, must equal the headless PNG of
 the same frame for the same input, scaled to the canvas by nearest neighbour; the
 page's trace must equal the headless run's, line for line, and end in the show's own
@@ -139,6 +140,7 @@ def check_player(page, checks, zekdemo, data, workdir):
     page.evaluate("zek.pause(true)")
     page.wait_for("zek.player.paused", "the show paused")
     key = page.evaluate("zek.inputLog")[0]
+    check_inspector(page, checks, zekdemo, data, workdir, key)
     trace, _, _ = headless_run(zekdemo, data, key, [0], workdir)
     starts = {json.loads(line)["scene"]: json.loads(line)["frame"] for line in trace
               if '"scene_start"' in line}
@@ -163,6 +165,76 @@ def check_player(page, checks, zekdemo, data, workdir):
     page.press(" ", "Space", 32, " ")
     page.wait_for("zek.ended", "the end of the show")
     print(f"figure: a seek back from scene B to frame {target}, paused, took {took:.0f} ms in the page")
+
+
+def canvas_image(page, element_id):
+    """A canvas of the page as it holds its pixels."""
+    url = page.evaluate(f"document.getElementById('{element_id}').toDataURL('image/png')")
+    return Image.open(io.BytesIO(base64.b64decode(url.split(",", 1)[1]))).convert("RGB")
+
+
+# Where the headless inspector's sheet holds the palette and video memory, and the
+# outlines' colours (host/core/inspector.hpp).
+SHEET_PALETTE = (72, 8)
+SHEET_MEMORY = (400, 8)
+SHOWN_OUTLINE = (0x30, 0xFF, 0x30)
+OTHER_OUTLINE = (0xFF, 0x40, 0xFF)
+
+
+def check_inspector(page, checks, zekdemo, data, workdir, key):
+    """Opens the inspector on the paused frame: its palette and its video memory equal
+    those of the headless inspector's sheet of the same frame with the same key (but
+    for the page shown before, which the page, opened just now, has not seen), the
+    swatch under the pointer tells its entry's levels, and the window on display is
+    outlined from the start address on."""
+    page.evaluate("document.getElementById('inspector-button').click()")
+    frame = page.wait_for("zek.inspector.frame >= 0 && zek.inspector.frame", "the inspector's views")
+    sheets = os.path.join(workdir, "sheets")
+    subprocess.run([zekdemo, "--headless", "--data", data, "--input", key, "--inspector-sheets", sheets,
+                    "--frame-list", str(frame)], stdout=subprocess.DEVNULL, check=True)
+    sheet = Image.open(os.path.join(sheets, f"inspect_{frame:06d}.png")).convert("RGB")
+    palette = canvas_image(page, "inspector-palette")
+    memory = canvas_image(page, "inspector-memory")
+
+    # The swatches' middles (away from the corner that marks a change), and one entry's
+    # levels under the pointer.
+    sheet_pixels = sheet.load()
+    bad = [e for e in range(256)
+           if palette.getpixel((e % 16 * 16 + 8, e // 16 * 16 + 8))
+           != sheet_pixels[SHEET_PALETTE[0] + e % 16 * 16 + 8, SHEET_PALETTE[1] + e // 16 * 16 + 8]]
+    checks.check(palette.size == (256, 256) and not bad,
+                 f"the inspector's palette at paused frame {frame} equals the headless inspector's",
+                 f"entries {bad[:10]} differ")
+    entry = max(range(256), key=lambda e: sum(palette.getpixel((e % 16 * 16 + 8, e // 16 * 16 + 8))))
+    page.evaluate("(() => { const c = document.getElementById('inspector-palette'); const r = c.getBoundingClientRect();"
+                  f" c.dispatchEvent(new MouseEvent('mousemove', {{ clientX: r.left + {entry % 16 * 16 + 8} * r.width / 256,"
+                  f" clientY: r.top + {entry // 16 * 16 + 8} * r.height / 256, bubbles: true }})); }})()")
+    text = page.wait_for(f"zek.inspector.selected === {entry} && document.getElementById('inspector-entry').textContent",
+                         "the entry under the pointer")
+    levels = page.evaluate(f"zek.inspector.entry({entry})")
+    expand = lambda level: (level << 2) | (level >> 4)
+    colour = tuple(expand(levels[c]) for c in ("red", "green", "blue"))
+    checks.check(text.startswith(f"entry {entry}: red {levels['red']} green {levels['green']} blue {levels['blue']}")
+                 and colour == palette.getpixel((entry % 16 * 16 + 8, entry // 16 * 16 + 8)),
+                 f"the swatch under the pointer tells entry {entry}'s levels, the swatch's colour",
+                 f"{text!r}, {levels}, {colour}")
+
+    # Video memory, outlined where the display reads it.
+    state = page.evaluate("document.getElementById('inspector-state').textContent")
+    start = int(state.split("start ", 1)[1][:4], 16)
+    width, height = memory.size
+    x, y = start % 80 * (width // 80), start // 80
+    checks.check(memory.getpixel((x, y)) == SHOWN_OUTLINE,
+                 f"the window on display is outlined from start address {start:04X} on", f"{memory.getpixel((x, y))}")
+    region = sheet.crop((SHEET_MEMORY[0], SHEET_MEMORY[1], SHEET_MEMORY[0] + width, SHEET_MEMORY[1] + height)).load()
+    page_pixels = memory.load()
+    differ = sum(1 for py in range(height) for px in range(width)
+                 if page_pixels[px, py] != region[px, py] and region[px, py] != OTHER_OUTLINE)
+    checks.check(width in (320, 640) and differ == 0,
+                 f"the inspector's video memory ({width}x{height}) equals the headless inspector's",
+                 f"{differ} pixels differ")
+    page.evaluate("document.getElementById('inspector-button').click()")
+    page.wait_for("!zek.inspector.open && document.getElementById('inspector').hidden", "the inspector shut")
 
 
 def check_mouse(page, checks, zekdemo, data, workdir):

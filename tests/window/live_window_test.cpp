@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdlib>
@@ -282,6 +283,36 @@ TEST_F(LiveWindowTest, HostKeysNeverReachTheShowAndClosingEndsItWhole) {
     EXPECT_NE(lines.back().find(R"("event":"exit","status":0)"), std::string::npos) << lines.back();
     EXPECT_NE(file_bytes(input).find(":c"), std::string::npos) << file_bytes(input);
     EXPECT_TRUE(same_until_stop(lines, headless_trace(input, dir_.path() / "headless")));
+}
+
+// The inspector in a window of its own: --inspector window opens it at start, F9 in
+// the show's window shuts and opens it, closing it shuts it and the show goes on. F9
+// reaches no key of the show: the c pressed after is its only key. Closing the show's
+// window, with the inspector's open, ends the show through its exit path.
+TEST_F(LiveWindowTest, F9OpensAndShutsTheInspectorsWindow) {
+    start("--inspector window --trace " + trace().string());
+    const auto inspector_shown = [&] { return x_->find_window("zekdemo inspector").has_value(); };
+    ASSERT_TRUE(eventually(inspector_shown)) << output();
+    using Size = std::pair<int, int>;
+    EXPECT_EQ(x_->size(window_), (Size{960, 720}));  // the show's window keeps its size
+    ASSERT_TRUE(x_->press(window_, "F9"));
+    EXPECT_TRUE(eventually([&] { return !inspector_shown(); }));
+    ASSERT_TRUE(x_->press(window_, "F9"));
+    ASSERT_TRUE(eventually(inspector_shown));
+    x_->close(*x_->find_window("zekdemo inspector"));
+    EXPECT_TRUE(eventually([&] { return !inspector_shown(); }));
+    ASSERT_TRUE(x_->press(window_, "F9"));
+    ASSERT_TRUE(eventually(inspector_shown));
+    ASSERT_TRUE(x_->press(window_, "c"));
+    ASSERT_TRUE(eventually([&] { return traced(R"("event":"scene_start","scene":"A")"); }));
+    x_->close(window_);
+    EXPECT_EQ(finish(), 0) << output();
+    const auto lines = lines_of(trace());
+    const auto keys = std::count_if(lines.begin(), lines.end(),
+                                    [](const std::string& l) { return l.find(R"("event":"key")") != std::string::npos; });
+    EXPECT_EQ(keys, 1);
+    EXPECT_TRUE(traced(R"("event":"key","char":"c")")) << line_with(trace(), R"("event":"key")");
+    EXPECT_NE(lines.back().find(R"("event":"exit","status":0)"), std::string::npos) << lines.back();
 }
 
 // A sound device that cannot be opened: the show runs silent, and one line of the
