@@ -76,7 +76,8 @@ namespace {
 
 class SurfacePainter : public Window::Painter {
 public:
-    SurfacePainter(SDL_Window* window, Look look) : window_(window) { scaler_.set_look(look); }
+    // The CRT look is the picture's (the first layer), never the inspector's sheet.
+    SurfacePainter(SDL_Window* window, Look look) : window_(window) { scalers_[0].set_look(look); }
     ~SurfacePainter() override {
         for (SDL_Surface* staging : staging_) {
             if (staging) SDL_FreeSurface(staging);
