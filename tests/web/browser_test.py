@@ -385,6 +385,26 @@ def check_links(browser, url, checks, zekdemo, data, workdir):
         page.evaluate("window.close()")
 
 
+def check_crt(browser, url, checks):
+    """The CRT look, opened paused on a frame of scene D's pictures with a picture over
+    800 pixels tall: each of the 320x200 screen's lines two lit lines with dimmer gaps,
+    400 line pairs."""
+    page = new_page(browser, 1600, 1500)
+    page.send("Page.navigate", {"url": f"{url}?look=crt#frame=3000"})
+    wait_paused_at(page, 3000, "the CRT look at frame 3000")
+    time.sleep(0.2)  # painted at the next animation frame
+    shown = page.evaluate("zek.display")
+    shot = Image.open(io.BytesIO(page.screenshot(canvas_clip(page)))).convert("L")
+    shot.save(os.path.join(tempfile.gettempdir(), "zek_page_crt.png"))
+    width, height = shot.size
+    pixels = shot.load()
+    light = [sum(pixels[x, y] for x in range(0, width, 2)) for y in range(height)]
+    peaks = sum(1 for y in range(1, height - 1) if light[y] > 0 and light[y] > light[y - 1] and light[y] >= light[y + 1])
+    checks.check(shown["look"] == "crt" and shown["crtLines"] == 400 and 396 <= peaks <= 400,
+                 f"the page's CRT look at {width}x{height}: 400 line pairs", f"{shown}, {peaks} peaks")
+    page.evaluate("window.close()")
+
+
 def stroke_widths(shot, reference, axis):
     """How wide each one-pixel stroke of the reference comes out in the screenshot,
     measured across it (axis 0: vertical strokes, their width; 1: horizontal ones,
@@ -700,6 +720,7 @@ def main():
         check_again_and_folder(page, checks, zekdemo, data, workdir)
 
         check_sharp_scaling(browser, url, checks, zekdemo, data, workdir)
+        check_crt(browser, url, checks)
         check_links(browser, url, checks, zekdemo, data, workdir)
         check_phone(browser, url, checks, zekdemo, data, workdir)
         check_loading(browser, site, checks, zekdemo, data, workdir)
