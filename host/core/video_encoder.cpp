@@ -133,8 +133,15 @@ std::string frame_rate(unsigned fps) {
 std::vector<std::string> picture_codec(VideoKind kind, const VideoSettings& settings) {
     const auto quality = [&](int fallback) { return std::to_string(settings.quality.value_or(fallback)); };
     switch (kind) {
-    case VideoKind::h264:
-        return {"-c:v", "libx264", "-preset", "veryfast", "-crf", quality(18), "-pix_fmt", "yuv420p"};
+    case VideoKind::h264: {
+        // From about 1080p at 60 frames a second, x264's fastest preset, so that the
+        // whole show still encodes in about its own time on two cores; the file comes
+        // out about twice as large (12 Mbit/s at 1080p60, what video sites ask for).
+        const double pixels_a_second = static_cast<double>(settings.width) * settings.height *
+                                       (settings.fps != 0 ? settings.fps : 70.086);
+        const char* preset = pixels_a_second > 60e6 ? "ultrafast" : "veryfast";
+        return {"-c:v", "libx264", "-preset", preset, "-crf", quality(18), "-pix_fmt", "yuv420p"};
+    }
     case VideoKind::h264_lossless:
         return {"-c:v", "libx264rgb", "-preset", "veryfast", "-qp", "0", "-pix_fmt", "bgr0"};
     case VideoKind::ffv1:
