@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What the live window costs the processor, under Xvfb at 1280x960: at the still setup
 # screen, during the show in the 960x720 window that the program opens by default
-# (each 30 s and the whole show), and fullscreen. Prints figures, for zekdemo and for
+# (each 30 s and the whole show), fullscreen, and with the CRT look. Prints figures, for zekdemo and for
 # the X server; asserts nothing. First it measures the floor under them, an SDL window
 # that only wakes at the show's frame rate and looks at its events (bench/idle_window):
 # this machine's speed changes from hour to hour, and the figures of one run are best
@@ -81,3 +81,6 @@ measure_run() {
 
 measure_run window 0
 measure_run fullscreen 1 --fullscreen
+# The CRT look in the same 960x720 window: drawn by the program on the window's surface
+# (at 720 rows, fewer than two a line, it is plain scaling there).
+measure_run crt 0 --look crt

@@ -385,7 +385,7 @@ def check_links(browser, url, checks, zekdemo, data, workdir):
         page.evaluate("window.close()")
 
 
-def check_crt(browser, url, checks):
+def check_crt(browser, url, checks, workdir):
     """The CRT look, opened paused on a frame of scene D's pictures with a picture over
     800 pixels tall: each of the 320x200 screen's lines two lit lines with dimmer gaps,
     400 line pairs."""
@@ -395,7 +395,7 @@ def check_crt(browser, url, checks):
     time.sleep(0.2)  # painted at the next animation frame
     shown = page.evaluate("zek.display")
     shot = Image.open(io.BytesIO(page.screenshot(canvas_clip(page)))).convert("L")
-    shot.save(os.path.join(tempfile.gettempdir(), "zek_page_crt.png"))
+    shot.save(os.path.join(workdir, "page_crt.png"))
     width, height = shot.size
     pixels = shot.load()
     light = [sum(pixels[x, y] for x in range(0, width, 2)) for y in range(height)]
@@ -720,7 +720,7 @@ def main():
         check_again_and_folder(page, checks, zekdemo, data, workdir)
 
         check_sharp_scaling(browser, url, checks, zekdemo, data, workdir)
-        check_crt(browser, url, checks)
+        check_crt(browser, url, checks, workdir)
         check_links(browser, url, checks, zekdemo, data, workdir)
         check_phone(browser, url, checks, zekdemo, data, workdir)
         check_loading(browser, site, checks, zekdemo, data, workdir)
