@@ -85,9 +85,9 @@ TEST(Crt, EachLineOfA200LineModeIsTwoLitLinesWithDimGapsBetween) {
         // 400 lit lines, each a peak between dimmer rows, the gaps well under half
         // as light; each source line shown twice.
         int peaks = 0;
-        for (int y = 0; y < height; ++y) {
+        for (std::size_t y = 0; y < light.size(); ++y) {
             const int before = y > 0 ? light[y - 1] : 0;
-            const int after = y + 1 < height ? light[y + 1] : 0;
+            const int after = y + 1 < light.size() ? light[y + 1] : 0;
             if (light[y] > before && light[y] >= after) ++peaks;
         }
         EXPECT_EQ(peaks, 400);
@@ -116,7 +116,8 @@ TEST(Crt, TheScalerLightsEachRowOfAPictureAsItsLineAndFallsBackBelowTwoPixelsALi
             const int expected = host::crt_shows_lines(200, height) ? 200 * host::crt_row(200, height, y).light >> 8 : 200;
             const std::uint32_t row_start = out[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
             ASSERT_EQ(static_cast<int>(row_start & 0xFF), expected) << "row " << y;
-            ASSERT_EQ(out[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + width / 2], row_start);
+            ASSERT_EQ(out[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(width / 2)],
+                      row_start);
         }
     }
 }
@@ -179,7 +180,7 @@ TEST(VideoFile, SixtyFramesASecondAt1080pShowTheHeadlessFramesAnd48kHzSound) {
             // The centre of the pixel's 4.5 x 5.4 block.
             const int cx = (2 * x + 1) * 1440 / 640;
             const int cy = (2 * y + 1) * 1080 / 400;
-            for (int c = 0; c < 3; ++c) {
+            for (std::size_t c = 0; c < 3; ++c) {
                 if (frame[(static_cast<std::size_t>(cy) * 1440 + static_cast<std::size_t>(cx)) * 3 + c] !=
                     png[(static_cast<std::size_t>(y) * 320 + static_cast<std::size_t>(x)) * 3 + c]) {
                     ++differ;
@@ -266,7 +267,7 @@ TEST(VideoFile, AGifOfSceneAHasTheFramesColoursExactly) {
     int differ = 0;
     for (int y = 0; y < 480; ++y) {
         for (int x = 0; x < 640; ++x) {
-            for (int c = 0; c < 3; ++c) {
+            for (std::size_t c = 0; c < 3; ++c) {
                 // The pixel under the output pixel's centre.
                 const auto sy = static_cast<std::size_t>((2 * y + 1) * 200 / 960);
                 const std::size_t from = (sy * 320 + static_cast<std::size_t>(x / 2)) * 3;
