@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the live window costs the processor, under Xvfb at 1280x960: at the still setup
 # screen, during the show in the 960x720 window that the program opens by default
-# (each 30 s and the whole show), fullscreen, and with the CRT look. Prints figures, for zekdemo and for
+# (each 30 s and the whole show), paused and stepping, fullscreen, and with the CRT
+# look. Prints figures, for zekdemo and for
 # the X server; asserts nothing. First it measures the floor under them, an SDL window
 # that only wakes at the show's frame rate and looks at its events (bench/idle_window):
 # this machine's speed changes from hour to hour, and the figures of one run are best
@@ -79,6 +80,27 @@ measure_run() {
         'BEGIN { printf "%-10s show, average over %3d s: %5.1f %% of a core (the X server: %.1f %%)\n", l, w / 1e9, 100 * t / w, 100 * x / w }'
 }
 
+# measure_paused: the show paused in scene B, then a frame stepped on every half
+# second, each for 30 s.
+measure_paused() {
+    "$zekdemo" --data "$data" >/dev/null 2>"$work/err" &
+    local pid=$!
+    wait_for_window "$title" || { echo "no window appeared:"; cat "$work/err"; exit 1; }
+    sleep 1
+    xdotool key c
+    sleep 8
+    xdotool key Pause
+    sleep 1
+    printf '%-10s paused in scene B, 30 s:    %5s %% of a core\n' paused "$(cpu_percent "$pid" 30)"
+    ( for _ in $(seq 60); do xdotool key period; sleep 0.5; done ) &
+    local stepper=$!
+    printf '%-10s a step every 0.5 s, 30 s:  %5s %% of a core\n' stepping "$(cpu_percent "$pid" 30)"
+    wait "$stepper" 2>/dev/null || true
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+measure_paused
 measure_run window 0
 measure_run fullscreen 1 --fullscreen
 # The CRT look in the same 960x720 window: drawn by the program on the window's surface
