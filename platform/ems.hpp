@@ -56,7 +56,7 @@ public:
     unsigned map_calls() const { return map_calls_; }
 
 private:
-    friend class Inspect;  // the read-only face of platform/inspect.hpp
+    friend class Inspect;  // the read-only face of platform/machine_look.hpp
 
     using Page = std::array<std::uint8_t, kPageSize>;
     struct Mapping {

@@ -36,7 +36,7 @@ public:
     Time wait(Time now) const { return waiting_since_ == kNever ? 0 : now - waiting_since_; }
 
 private:
-    friend class Inspect;  // the read-only face of platform/inspect.hpp
+    friend class Inspect;  // the read-only face of platform/machine_look.hpp
 
     std::deque<Keystroke> buffer_;
     Time empty_poll_at_ = kNever;

@@ -180,7 +180,7 @@ public:
     void finish();
 
 private:
-    friend class Inspect;  // the read-only face of platform/inspect.hpp
+    friend class Inspect;  // the read-only face of platform/machine_look.hpp
 
     static constexpr std::uint32_t kVideoBase = 0xA0000;
     static constexpr std::uint32_t kVideoEnd = 0xB0000;

@@ -238,7 +238,7 @@ public:
     }
 
 private:
-    friend class Inspect;  // the read-only face of platform/inspect.hpp
+    friend class Inspect;  // the read-only face of platform/machine_look.hpp
 
     // Video and text memory are marked by blocks of 4 KB: 16 of a plane's offsets, 8
     // of text memory.

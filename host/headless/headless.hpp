@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/core/frame_list.hpp"
-#include "host/core/inspector.hpp"
+#include "host/core/machine_views.hpp"
 
 #include "host/core/options.hpp"
 #include "host/core/progress.hpp"

@@ -7,7 +7,7 @@ set(ZEK_WEB_SITE "${CMAKE_BINARY_DIR}/site")
 add_executable(zekdemo_web
   host/core/input_queue.cpp
   host/core/input_script.cpp
-  host/core/inspector.cpp
+  host/core/machine_views.cpp
   host/core/keys.cpp
   host/core/moment.cpp
   host/core/text_parse.cpp

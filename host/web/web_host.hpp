@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/inspector.hpp"
+#include "host/core/machine_views.hpp"
 #include "host/core/pacer.hpp"
 #include "host/core/session.hpp"
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "host/core/inspector.hpp"
+#include "host/core/machine_views.hpp"
 #include "host/core/picture_watch.hpp"
 #include "host/core/status_line.hpp"
 #include "host/window/bare_x11.hpp"

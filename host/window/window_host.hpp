@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "host/core/inspector.hpp"
+#include "host/core/machine_views.hpp"
 #include "host/core/options.hpp"
 #include "host/core/pacer.hpp"
 #include "host/core/recorder.hpp"

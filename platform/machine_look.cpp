@@ -1,4 +1,4 @@
-#include "platform/inspect.hpp"
+#include "platform/machine_look.hpp"
 
 #include "platform/machine.hpp"
 

@@ -1,4 +1,4 @@
-#include "host/core/inspector.hpp"
+#include "host/core/machine_views.hpp"
 
 #include <algorithm>
 #include <bit>

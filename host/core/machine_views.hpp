@@ -24,7 +24,7 @@
 
 #include "host/core/scaling.hpp"
 #include "platform/frame_image.hpp"
-#include "platform/inspect.hpp"
+#include "platform/machine_look.hpp"
 #include "platform/vga.hpp"
 
 namespace platform {

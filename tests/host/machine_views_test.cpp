@@ -8,8 +8,8 @@
 #include <array>
 #include <string>
 
-#include "host/core/inspector.hpp"
-#include "platform/inspect.hpp"
+#include "host/core/machine_views.hpp"
+#include "platform/machine_look.hpp"
 #include "platform/machine.hpp"
 #include "platform/pc.hpp"
 #include "platform/vga_font.hpp"

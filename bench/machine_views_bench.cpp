@@ -6,7 +6,7 @@
 // inspector shut nothing of this runs. The times are the thread's processor time, so
 // that other work on a busy machine does not count. Prints figures; asserts nothing.
 //
-//   build/bench/inspector_bench [DATA_DIR]
+//   build/bench/machine_views_bench [DATA_DIR]
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "host/core/input_script.hpp"
-#include "host/core/inspector.hpp"
+#include "host/core/machine_views.hpp"
 #include "host/core/run.hpp"
 #include "host/core/scaling.hpp"
 #include "host/core/session.hpp"
-#include "platform/inspect.hpp"
+#include "platform/machine_look.hpp"
 #include "tools/zekdata/zekdata.hpp"
 
 namespace {
@@ -97,9 +97,9 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         data = argv[1];
     } else {
-        data = std::filesystem::temp_directory_path() / "zek_inspector_bench_data";
+        data = std::filesystem::temp_directory_path() / "zek_machine_views_bench_data";
         if (const std::string error = zekdata::write_data_files(data); !error.empty()) {
-            std::fprintf(stderr, "inspector_bench: %s\n", error.c_str());
+            std::fprintf(stderr, "machine_views_bench: %s\n", error.c_str());
             return 1;
         }
     }
