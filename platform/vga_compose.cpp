@@ -191,37 +191,55 @@ void Vga::compose_text(FrameImage& out, const ScanGeometry& g, std::uint64_t fra
     const std::uint16_t cursor = cursor_location();
     constexpr std::uint16_t kCells = Vga::kTextSize / 2;
 
+    // The horizontal display end register counts at most 256 character clocks.
+    constexpr unsigned kMaxCharacterClocks = 256;
+    // Each line's dots, cell by cell, with the ninth dot and the cursor: a line whose
+    // cells and dots are those of the line above (the rows of a glyph that repeat, and
+    // every line of a blank cell) is a copy of it.
+    const unsigned cells = g.character_clocks;
+    std::array<std::uint16_t, kMaxCharacterClocks> dots{};
+    std::array<std::uint16_t, kMaxCharacterClocks> dots_above{};
+    const std::size_t line_bytes = static_cast<std::size_t>(width) * 3;
     for (unsigned line = 0; line < g.scan_lines; ++line) {
         const std::uint16_t row = row_address(g, line);
         const unsigned glyph_line = line <= g.line_compare
                                         ? line % g.lines_per_row
                                         : (line - g.line_compare - 1) % g.lines_per_row;
-        std::uint8_t* rgb = out.pixel(0, static_cast<int>(line));
-        for (unsigned column = 0; column < g.character_clocks; ++column) {
+        for (unsigned column = 0; column < cells; ++column) {
             const auto cell = static_cast<std::uint16_t>((row + column) % kCells);
             const std::uint8_t character = text_[cell * 2u];
+            unsigned bits = glyph_line < 16 ? vga_rom_font[character][glyph_line] : 0u;
+            bits <<= 1;  // the ninth dot
+            if (char_width == 9 && line_graphics && character >= 0xC0 && character <= 0xDF) {
+                bits |= (bits >> 1) & 1u;
+            }
+            if (cursor_shown && cell == cursor && glyph_line >= cursor_first && glyph_line <= cursor_last) {
+                bits = 0x1FF;
+            }
+            dots[column] = static_cast<std::uint16_t>(bits);
+        }
+        std::uint8_t* rgb = out.pixel(0, static_cast<int>(line));
+        if (line > 0 && row == row_address(g, line - 1) && dots == dots_above) {
+            std::memcpy(rgb, rgb - line_bytes, line_bytes);
+            continue;
+        }
+        dots_above = dots;
+        for (unsigned column = 0; column < cells; ++column) {
+            const auto cell = static_cast<std::uint16_t>((row + column) % kCells);
             const std::uint8_t attr = text_[cell * 2u + 1];
             std::uint8_t foreground = attr & 0x0F;
             const auto background =
                 static_cast<std::uint8_t>(blink_enabled ? (attr >> 4) & 0x07 : attr >> 4);
             if (blink_enabled && (attr & 0x80) && blink_hidden) foreground = background;
 
-            unsigned bits = glyph_line < 16 ? vga_rom_font[character][glyph_line] : 0u;
-            bits <<= 1;  // the ninth dot
-            if (char_width == 9 && line_graphics && character >= 0xC0 && character <= 0xDF) {
-                bits |= (bits >> 1) & 1u;
-            }
-            if (cursor_shown && cell == cursor && glyph_line >= cursor_first &&
-                glyph_line <= cursor_last) {
-                bits = 0x1FF;
-            }
+            const unsigned bits = dots[column];
             const std::array<const Colour*, 2> unlit_lit = {&colours[background], &colours[foreground]};
             for (unsigned dot = 0; dot + 1 < char_width; ++dot, rgb += 3) {
                 put(rgb, *unlit_lit[(bits >> (8 - dot)) & 1u]);
             }
             // The cell's last dot: a line's last pixel must not write past the line.
             const Colour& last = *unlit_lit[(bits >> (9 - char_width)) & 1u];
-            if (column + 1 < g.character_clocks) {
+            if (column + 1 < cells) {
                 put(rgb, last);
             } else {
                 put_last(rgb, last);

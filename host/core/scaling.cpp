@@ -169,20 +169,25 @@ std::vector<Tap> crt_column_taps(int src, int out) {
 
 namespace {
 
-// Each byte of `a` and `b` blended with the weight of `b` at that byte, 0 to 256.
-void blend_bytes(const std::uint8_t* a, const std::uint8_t* b, const std::uint16_t* weight, std::uint8_t* out,
-                 std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i] = static_cast<std::uint8_t>(
-            static_cast<std::uint16_t>(a[i] * (256 - weight[i]) + b[i] * weight[i]) >> 8);
-    }
+// Pixels `a` and `b` blended with the weight of `b`, 0 to 256, each byte on its own:
+// (a * (256 - weight) + b * weight) / 256, rounded down. Two bytes at a time in each
+// half of a 32-bit word: no byte's sum reaches the next.
+std::uint32_t blend_pixel(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+    constexpr std::uint32_t kLanes = 0x00FF00FF;
+    const std::uint32_t keep = 256 - weight;
+    const std::uint32_t even = (((a & kLanes) * keep + (b & kLanes) * weight) >> 8) & kLanes;
+    const std::uint32_t odd = (((a >> 8) & kLanes) * keep + ((b >> 8) & kLanes) * weight) & ~kLanes;
+    return even | odd;
 }
 
-// The same with one weight for every byte.
+// Each byte of `a` and `b` blended with one weight of `b` for every byte, as
+// blend_pixel does.
 void blend_bytes(const std::uint8_t* a, const std::uint8_t* b, int weight, std::uint8_t* out, std::size_t n) {
     const auto w = static_cast<std::uint16_t>(weight);
     const auto v = static_cast<std::uint16_t>(256 - weight);
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(a[i] * v + b[i] * w) >> 8);
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(a[i] * v + b[i] * w) >> 8);
+    }
 }
 
 // Each byte of `a` at `light` of 256.
@@ -193,6 +198,25 @@ void light_bytes(const std::uint8_t* a, int light, std::uint8_t* out, std::size_
     }
     const auto l = static_cast<std::uint16_t>(light);
     for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(a[i] * l) >> 8);
+}
+
+// Each of `n` pixels `K` times over.
+template <std::size_t K>
+void repeat_pixels(const std::uint32_t* in, std::uint32_t* out, std::size_t n) {
+    for (std::size_t x = 0; x < n; ++x) {
+        for (std::size_t i = 0; i < K; ++i) out[x * K + i] = in[x];
+    }
+}
+
+void repeat_pixels(const std::uint32_t* in, std::uint32_t* out, std::size_t n, std::size_t k) {
+    switch (k) {
+    case 1: std::memcpy(out, in, n * 4); return;
+    case 2: repeat_pixels<2>(in, out, n); return;
+    case 3: repeat_pixels<3>(in, out, n); return;
+    case 4: repeat_pixels<4>(in, out, n); return;
+    default:
+        for (std::size_t x = 0; x < n; ++x) std::fill_n(out + x * k, k, in[x]);
+    }
 }
 
 // Packs a row of 8-bit RGB into 32-bit pixels with the channels at these bits.
@@ -225,6 +249,27 @@ std::uint8_t* bytes(std::uint32_t* pixels) {
 
 }  // namespace
 
+void SoftwareScaler::RowCache::resize(std::size_t n) {
+    for (auto& row : rows) row.assign(n, 0);
+    forget();
+}
+
+int SoftwareScaler::RowCache::find(int y) {
+    for (int slot = 0; slot < 2; ++slot) {
+        if (held[slot] == y) {
+            newer = slot;
+            return slot;
+        }
+    }
+    return -1;
+}
+
+int SoftwareScaler::RowCache::take(int y) {
+    newer = 1 - newer;
+    held[newer] = y;
+    return newer;
+}
+
 bool SoftwareScaler::prepare(const platform::FrameImage& image, Scaling scaling, const PixelLayout& layout,
                              int width, int height) {
     const bool same = scaling == scaling_ && look_ == prepared_look_ && image.width == src_w_ &&
@@ -253,38 +298,55 @@ bool SoftwareScaler::prepare(const platform::FrameImage& image, Scaling scaling,
         columns_ = axis_taps(scaling, src_w_, out_w_);
         rows_ = axis_taps(scaling, src_h_, out_h_);
     }
-    const auto w = static_cast<std::size_t>(out_w_);
-    column_a_.resize(w);
-    column_b_.resize(w);
-    column_weight_.resize(w * 4);
-    columns_blend_ = false;
-    for (std::size_t x = 0; x < w; ++x) {
-        column_a_[x] = columns_[x].a;
-        column_b_[x] = columns_[x].b;
-        for (std::size_t i = 0; i < 4; ++i) column_weight_[x * 4 + i] = static_cast<std::uint16_t>(columns_[x].weight);
-        columns_blend_ = columns_blend_ || columns_[x].weight != 0;
-    }
-    // A whole multiple across: each pixel repeated, with no table to look up.
+    // A whole multiple across: each pixel repeated, with nothing blended.
     column_repeat_ = 0;
-    if (!columns_blend_ && out_w_ % src_w_ == 0) {
+    if (out_w_ % src_w_ == 0) {
         const int k = out_w_ / src_w_;
         bool repeats = true;
-        for (std::size_t x = 0; x < w && repeats; ++x) repeats = column_a_[x] == static_cast<int>(x) / k;
+        for (int x = 0; x < out_w_ && repeats; ++x) {
+            const Tap& tap = columns_[static_cast<std::size_t>(x)];
+            repeats = tap.weight == 0 && tap.a == x / k;
+        }
         if (repeats) column_repeat_ = k;
     }
     packed_.resize(static_cast<std::size_t>(src_w_));
-    first_.resize(w);
-    second_.resize(w);
-    for (auto& row : across_) row.assign(w, 0);
+    across_.resize(static_cast<std::size_t>(out_w_));
+    blended_.assign(static_cast<std::size_t>(src_w_), 0);
+    run_first_.assign(static_cast<std::size_t>(src_h_), 0);
+    run_stamp_.assign(static_cast<std::size_t>(src_h_), 0);
+    stamp_ = 0;
     all_rows_.assign(static_cast<std::size_t>(src_h_), 1);
     return true;
 }
 
-void SoftwareScaler::scale_across(const platform::FrameImage& image, int y) {
-    // Locals throughout: the stores below could otherwise alias the members' ints.
-    std::uint32_t* packed = packed_.data();
+int SoftwareScaler::first_of_equal_rows(const platform::FrameImage& image, int y) {
+    const auto row_bytes = static_cast<std::size_t>(src_w_) * 3;
+    const auto known = [&](int r) { return run_stamp_[static_cast<std::size_t>(r)] == stamp_; };
+    int top = y;
+    while (top > 0 && !known(top) && std::memcmp(image.pixel(0, top), image.pixel(0, top - 1), row_bytes) == 0) --top;
+    const int first = known(top) ? run_first_[static_cast<std::size_t>(top)] : top;
+    for (int r = top; r <= y; ++r) {
+        run_first_[static_cast<std::size_t>(r)] = first;
+        run_stamp_[static_cast<std::size_t>(r)] = stamp_;
+    }
+    return first;
+}
+
+SoftwareScaler::RowRecipe SoftwareScaler::recipe(const platform::FrameImage& image, int y) {
+    const Tap& tap = rows_[static_cast<std::size_t>(y)];
+    RowRecipe r;
+    r.a = first_of_equal_rows(image, tap.a);
+    r.b = tap.weight == 0 ? r.a : first_of_equal_rows(image, tap.b);
+    r.weight = r.a == r.b ? 0 : tap.weight;  // a blend of equal rows is that row
+    r.light = row_light_.empty() ? 256 : row_light_[static_cast<std::size_t>(y)];
+    return r;
+}
+
+const std::uint32_t* SoftwareScaler::packed_row(const platform::FrameImage& image, int y) {
+    if (const int slot = packed_.find(y); slot >= 0) return packed_.rows[slot].data();
+    std::uint32_t* packed = packed_.rows[packed_.take(y)].data();
     const std::uint8_t* rgb = image.pixel(0, y);
-    const std::size_t src_w = packed_.size();
+    const auto src_w = static_cast<std::size_t>(src_w_);
     if (layout_.red_shift == 16 && layout_.green_shift == 8 && layout_.blue_shift == 0) {
         pack_row<16, 8, 0>(rgb, packed, src_w);  // what X11 and most displays use
     } else if (layout_.red_shift == 0 && layout_.green_shift == 8 && layout_.blue_shift == 16) {
@@ -295,30 +357,49 @@ void SoftwareScaler::scale_across(const platform::FrameImage& image, int y) {
         const auto blue = std::uint32_t{1} << layout_.blue_shift;
         for (std::size_t x = 0; x < src_w; ++x, rgb += 3) packed[x] = rgb[0] * red | rgb[1] * green | rgb[2] * blue;
     }
-    const std::size_t out_w = first_.size();
-    const int* column_a = column_a_.data();
-    const int slot = y & 1;  // two rows blended are neighbours: one even, one odd
-    cached_[slot] = y;
-    std::uint32_t* out = across_[slot].data();
-    if (column_repeat_ > 0) {
-        const auto k = static_cast<std::size_t>(column_repeat_);
-        for (std::size_t x = 0; x < src_w; ++x) {
-            for (std::size_t i = 0; i < k; ++i) out[x * k + i] = packed[x];
-        }
-        return;
-    }
-    if (!columns_blend_) {
-        for (std::size_t x = 0; x < out_w; ++x) out[x] = packed[column_a[x]];
-        return;
-    }
-    const int* column_b = column_b_.data();
-    std::uint32_t* first = first_.data();
-    std::uint32_t* second = second_.data();
+    return packed;
+}
+
+const std::uint32_t* SoftwareScaler::across_row(const platform::FrameImage& image, int y) {
+    if (const int slot = across_.find(y); slot >= 0) return across_.rows[slot].data();
+    const std::uint32_t* packed = packed_row(image, y);
+    std::uint32_t* out = across_.rows[across_.take(y)].data();
+    const Tap* columns = columns_.data();
+    const auto out_w = static_cast<std::size_t>(out_w_);
     for (std::size_t x = 0; x < out_w; ++x) {
-        first[x] = packed[column_a[x]];
-        second[x] = packed[column_b[x]];
+        const Tap& tap = columns[x];
+        const std::uint32_t a = packed[tap.a];
+        const std::uint32_t b = packed[tap.b];
+        // Most columns of a sharp scaling take one pixel, and most neighbours are alike.
+        out[x] = tap.weight == 0 || a == b ? a : blend_pixel(a, b, static_cast<std::uint32_t>(tap.weight));
     }
-    blend_bytes(bytes(first), bytes(second), column_weight_.data(), bytes(out), out_w * 4);
+    return out;
+}
+
+void SoftwareScaler::write_row(const platform::FrameImage& image, const RowRecipe& recipe, std::uint32_t* out) {
+    const auto out_bytes = static_cast<std::size_t>(out_w_) * 4;
+    if (column_repeat_ > 0) {
+        // Blended and lit before the repeat across: the same sums on fewer pixels.
+        const auto src_w = static_cast<std::size_t>(src_w_);
+        const std::uint32_t* row = packed_row(image, recipe.a);
+        if (recipe.weight != 0) {
+            blend_bytes(bytes(row), bytes(packed_row(image, recipe.b)), recipe.weight, bytes(blended_.data()),
+                        src_w * 4);
+            row = blended_.data();
+        }
+        if (recipe.light < 256) {
+            light_bytes(bytes(row), recipe.light, bytes(blended_.data()), src_w * 4);
+            row = blended_.data();
+        }
+        repeat_pixels(row, out, src_w, static_cast<std::size_t>(column_repeat_));
+        return;
+    }
+    const std::uint32_t* a = across_row(image, recipe.a);
+    if (recipe.weight != 0) {
+        blend_bytes(bytes(a), bytes(across_row(image, recipe.b)), recipe.weight, bytes(out), out_bytes);
+    } else {
+        light_bytes(bytes(a), recipe.light, bytes(out), out_bytes);
+    }
 }
 
 const std::vector<RowSpan>& SoftwareScaler::scale(const platform::FrameImage& image, Scaling scaling,
@@ -331,28 +412,31 @@ const std::vector<RowSpan>& SoftwareScaler::scale(const platform::FrameImage& im
         changed_rows = &all_rows_;
     }
     const std::vector<std::uint8_t>& row_changed = *changed_rows;
+    // The caches and the runs of equal rows hold for this image only.
+    packed_.forget();
+    across_.forget();
+    if (++stamp_ == 0) {
+        std::fill(run_stamp_.begin(), run_stamp_.end(), 0);
+        stamp_ = 1;
+    }
 
-    cached_[0] = cached_[1] = -1;
-    const auto across = [&](int y) {
-        if (cached_[y & 1] != y) scale_across(image, y);
-        return across_[static_cast<std::size_t>(y & 1)].data();
-    };
-    const std::size_t out_bytes = static_cast<std::size_t>(width) * 4;
+    const auto out_bytes = static_cast<std::size_t>(width) * 4;
+    RowRecipe last;
+    const std::uint32_t* last_out = nullptr;  // the row written last, made by `last`
     for (int y = 0; y < height; ++y) {
         const Tap& tap = rows_[static_cast<std::size_t>(y)];
         const bool changed = row_changed[static_cast<std::size_t>(tap.a)] ||
                              (tap.weight != 0 && row_changed[static_cast<std::size_t>(tap.b)]);
         if (!changed) continue;
         std::uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-        const std::uint32_t* a = across(tap.a);
-        if (!row_light_.empty()) {
-            light_bytes(bytes(a), row_light_[static_cast<std::size_t>(y)], bytes(out), out_bytes);
-        } else if (tap.weight == 0) {
-            std::memcpy(out, a, out_bytes);
+        const RowRecipe r = recipe(image, y);
+        if (last_out != nullptr && r == last) {
+            std::memcpy(out, last_out, out_bytes);
         } else {
-            const std::uint32_t* b = across(tap.b);
-            blend_bytes(bytes(a), bytes(b), tap.weight, bytes(out), out_bytes);
+            write_row(image, r, out);
+            last = r;
         }
+        last_out = out;
         if (!written_.empty() && written_.back().last == y) {
             written_.back().last = y + 1;
         } else {

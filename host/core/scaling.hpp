@@ -128,10 +128,40 @@ public:
     void set_look(Look look) { look_ = look; }
 
 private:
+    // What one output row is made of: source rows `a` and `b` blended with the weight
+    // of `b` (the same row and weight 0 when it is one row), at `light` of 256. Rows
+    // are named by the first of a run of equal source rows, so that equal rows are
+    // scaled once.
+    struct RowRecipe {
+        int a = -1;
+        int b = -1;
+        int weight = 0;
+        int light = 256;
+        friend bool operator==(const RowRecipe&, const RowRecipe&) = default;
+    };
+
     bool prepare(const platform::FrameImage& image, Scaling scaling, const PixelLayout& layout, int width,
                  int height);
-    // Source row `y`, scaled across and packed, into its slot of the cache.
-    void scale_across(const platform::FrameImage& image, int y);
+    // The first row of the run of equal source rows that `y` belongs to, in this image.
+    int first_of_equal_rows(const platform::FrameImage& image, int y);
+    RowRecipe recipe(const platform::FrameImage& image, int y);
+    void write_row(const platform::FrameImage& image, const RowRecipe& recipe, std::uint32_t* out);
+    // Source row `y` packed into 32-bit pixels, and scaled across, each from a cache of
+    // the last two rows asked for.
+    const std::uint32_t* packed_row(const platform::FrameImage& image, int y);
+    const std::uint32_t* across_row(const platform::FrameImage& image, int y);
+
+    // A cache of two rows, keyed by source row, the one used less recently replaced.
+    struct RowCache {
+        std::vector<std::uint32_t> rows[2];
+        int held[2] = {-1, -1};
+        int newer = 0;
+        void resize(std::size_t n);
+        void forget() { held[0] = held[1] = -1; }
+        // The slot holding `y`, or -1; `take` makes a slot hold `y` and returns it.
+        int find(int y);
+        int take(int y);
+    };
 
     Scaling scaling_ = Scaling::sharp;
     Look look_ = Look::sharp;
@@ -141,13 +171,15 @@ private:
     int src_w_ = 0, src_h_ = 0, out_w_ = 0, out_h_ = 0;
     std::vector<Tap> columns_;
     std::vector<Tap> rows_;
-    bool columns_blend_ = false;                 // some column blends two pixels
-    int column_repeat_ = 0;                      // each pixel this many times across, or 0
-    std::vector<int> column_a_, column_b_;
-    std::vector<std::uint16_t> column_weight_;  // per byte of an output row
-    std::vector<std::uint32_t> packed_, first_, second_;
-    std::vector<std::uint32_t> across_[2];  // source rows scaled across: an even, an odd
-    int cached_[2] = {-1, -1};              // which
+    int column_repeat_ = 0;  // each pixel this many times across with no blending, or 0
+    RowCache packed_;        // source rows as 32-bit pixels
+    RowCache across_;        // source rows scaled across (when not a plain repeat)
+    std::vector<std::uint32_t> blended_;  // a packed row blended or lit before its repeat
+    // For each source row, the first of its run of equal rows, valid where its stamp
+    // is this call's.
+    std::vector<int> run_first_;
+    std::vector<std::uint32_t> run_stamp_;
+    std::uint32_t stamp_ = 0;
     std::vector<std::uint8_t> all_rows_;
     std::vector<RowSpan> written_;
 };

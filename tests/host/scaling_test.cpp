@@ -4,6 +4,8 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "host/core/scaling.hpp"
@@ -11,6 +13,7 @@
 namespace {
 
 using host::Rect;
+using host::Look;
 using host::Scaling;
 
 struct PlaceCase {
@@ -164,6 +167,146 @@ TEST_P(ScalerLayout, PutsEachChannelAtItsBits) {
 INSTANTIATE_TEST_SUITE_P(Layouts, ScalerLayout,
                          ::testing::Values(LayoutCase{{16, 8, 0}}, LayoutCase{{0, 8, 16}}, LayoutCase{{24, 16, 8}},
                                            LayoutCase{{8, 16, 24}}));
+
+// The scaler's definition, pixel by pixel and channel by channel: each source row
+// scaled across by the column taps, then the output row blended from two such rows by
+// its row tap, or on the CRT look taken from its source row at its light; every blend
+// (a * (256 - w) + b * w) / 256 and every light a * l / 256, rounded down.
+std::vector<std::uint32_t> scaled_by_definition(const platform::FrameImage& image, Scaling scaling, host::Look look,
+                                                const host::PixelLayout& layout, int out_w, int out_h) {
+    const bool crt = look == host::Look::crt && host::crt_shows_lines(image.height, out_h);
+    const auto columns = crt ? host::crt_column_taps(image.width, out_w) : host::axis_taps(scaling, image.width, out_w);
+    const auto rows = host::axis_taps(scaling, image.height, out_h);
+    const auto blend = [](int a, int b, int w) { return (a * (256 - w) + b * w) >> 8; };
+    const auto across = [&](int x, int y, int channel) {
+        const host::Tap& t = columns[static_cast<std::size_t>(x)];
+        return blend(image.pixel(t.a, y)[channel], image.pixel(t.b, y)[channel], t.weight);
+    };
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(out_w) * static_cast<std::size_t>(out_h));
+    const int shifts[3] = {layout.red_shift, layout.green_shift, layout.blue_shift};
+    for (int y = 0; y < out_h; ++y) {
+        for (int x = 0; x < out_w; ++x) {
+            std::uint32_t pixel = 0;
+            for (int channel = 0; channel < 3; ++channel) {
+                int value = 0;
+                if (crt) {
+                    const host::CrtRow row = host::crt_row(image.height, out_h, y);
+                    value = (across(x, row.source, channel) * row.light) >> 8;
+                } else {
+                    const host::Tap& t = rows[static_cast<std::size_t>(y)];
+                    value = blend(across(x, t.a, channel), across(x, t.b, channel), t.weight);
+                }
+                pixel |= static_cast<std::uint32_t>(value) << shifts[channel];
+            }
+            out[static_cast<std::size_t>(y) * static_cast<std::size_t>(out_w) + static_cast<std::size_t>(x)] = pixel;
+        }
+    }
+    return out;
+}
+
+// A picture like the show's: runs of equal rows (a text screen's character cells, the
+// blank lines of a scroller), rows that differ from the one above at their end alone,
+// runs of equal pixels, a few colours, and some noise.
+platform::FrameImage picture_with_runs(int w, int h, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    const auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
+    platform::FrameImage image;
+    image.resize(w, h);
+    for (int y = 0; y < h; ++y) {
+        if (y > 0 && chance(60)) {
+            std::copy_n(image.pixel(0, y - 1), w * 3, image.pixel(0, y));
+            // Now and then different in the last pixel alone.
+            if (chance(25)) image.pixel(w - 1, y)[static_cast<int>(random() % 3)] ^= 0x40;
+            continue;
+        }
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = image.pixel(x, y);
+            if (x > 0 && chance(70)) {
+                std::copy_n(image.pixel(x - 1, y), 3, p);
+            } else if (chance(70)) {
+                const std::uint8_t level = static_cast<std::uint8_t>((random() % 4) * 85);
+                p[0] = level;
+                p[1] = static_cast<std::uint8_t>(255 - level);
+                p[2] = static_cast<std::uint8_t>(level / 2);
+            } else {
+                for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(random());
+            }
+        }
+    }
+    return image;
+}
+
+// Where two pictures of `width` pixels a row first differ, or "" when they do not.
+std::string first_difference(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& expected,
+                             int width) {
+    if (got.size() != expected.size()) return "sizes differ";
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (got[i] == expected[i]) continue;
+        const auto w = static_cast<std::size_t>(width);
+        return "pixel " + std::to_string(i % w) + "," + std::to_string(i / w) + ": " + std::to_string(got[i]) +
+               " instead of " + std::to_string(expected[i]);
+    }
+    return "";
+}
+
+struct DefinitionCase {
+    const char* name;
+    Scaling scaling;
+    host::Look look;
+    int src_w, src_h, out_w, out_h;
+    host::PixelLayout layout;
+};
+
+class ScalerDefinition : public ::testing::TestWithParam<DefinitionCase> {};
+
+// The scaler's short cuts (rows and pixels alike scaled once, blends before a repeat
+// across, rows copied) give the definition's pixels, for the whole picture and again
+// after some rows changed.
+TEST_P(ScalerDefinition, GivesTheDefinitionsPixels) {
+    const DefinitionCase c = GetParam();
+    SCOPED_TRACE(c.name);
+    auto image = picture_with_runs(c.src_w, c.src_h, 7);
+    const auto stride = static_cast<std::size_t>(c.out_w);
+    std::vector<std::uint32_t> out(stride * static_cast<std::size_t>(c.out_h));
+    host::SoftwareScaler scaler;
+    scaler.set_look(c.look);
+    scaler.scale(image, c.scaling, c.layout, out.data(), c.out_w, c.out_w, c.out_h);
+    const auto defined = [&] { return scaled_by_definition(image, c.scaling, c.look, c.layout, c.out_w, c.out_h); };
+    ASSERT_EQ(first_difference(out, defined(), c.out_w), "");
+
+    // Some rows change: one made equal to the unchanged row above it, one made
+    // different from its equals, and a run of rows at the bottom.
+    const auto next = picture_with_runs(c.src_w, c.src_h, 8);
+    std::vector<std::uint8_t> changed(static_cast<std::size_t>(c.src_h), 0);
+    const auto take_row = [&](int y, const platform::FrameImage& from, int from_y) {
+        std::copy_n(from.pixel(0, from_y), c.src_w * 3, image.pixel(0, y));
+        changed[static_cast<std::size_t>(y)] = 1;
+    };
+    take_row(c.src_h / 3, image, c.src_h / 3 - 1);
+    take_row(c.src_h / 2, next, c.src_h / 2);
+    for (int y = c.src_h - 5; y < c.src_h; ++y) take_row(y, next, y);
+    scaler.scale(image, c.scaling, c.layout, out.data(), c.out_w, c.out_w, c.out_h, &changed);
+    EXPECT_EQ(first_difference(out, defined(), c.out_w), "") << "after some rows changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ScalerDefinition,
+    ::testing::Values(
+        // 320x200 in the default window: three across, rows blended at line edges
+        DefinitionCase{"320x200 to 960x720", Scaling::sharp, Look::sharp, 320, 200, 960, 720, {16, 8, 0}},
+        // the text screen: blended across and down
+        DefinitionCase{"text to 960x720", Scaling::sharp, Look::sharp, 720, 400, 960, 720, {16, 8, 0}},
+        // 320x400 in the default window, in the other common layout
+        DefinitionCase{"320x400 to 960x720", Scaling::sharp, Look::sharp, 320, 400, 960, 720, {0, 8, 16}},
+        // fullscreen and 1080p sizes, blended at the edges across too
+        DefinitionCase{"320x200 to 1440x1080", Scaling::sharp, Look::sharp, 320, 200, 1440, 1080, {16, 8, 0}},
+        DefinitionCase{"nearest 320x200 to 1000x750", Scaling::nearest, Look::sharp, 320, 200, 1000, 750, {24, 16, 8}},
+        DefinitionCase{"integer 320x200 to 960x800", Scaling::integer, Look::sharp, 320, 200, 960, 800, {16, 8, 0}},
+        DefinitionCase{"640x480 to 1280x960", Scaling::sharp, Look::sharp, 640, 480, 1280, 960, {16, 8, 0}},
+        // the CRT look with lines shown, and at 720 rows, where it is plain scaling
+        DefinitionCase{"crt 320x200 to 1440x1080", Scaling::sharp, Look::crt, 320, 200, 1440, 1080, {16, 8, 0}},
+        DefinitionCase{"crt text to 1440x1080", Scaling::sharp, Look::crt, 720, 400, 1440, 1080, {0, 8, 16}},
+        DefinitionCase{"crt 320x200 to 960x720", Scaling::sharp, Look::crt, 320, 200, 960, 720, {16, 8, 0}}));
 
 // Black and white lines, 200 scaled to 720: every output row is white, black, or the
 // grey of its blend weight, and the white lines' rows add up to 3.6 each.
