@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace host {
 
 namespace {
@@ -203,8 +207,30 @@ void light_bytes(const std::uint8_t* a, int light, std::uint8_t* out, std::size_
 // Each of `n` pixels `K` times over.
 template <std::size_t K>
 void repeat_pixels(const std::uint32_t* in, std::uint32_t* out, std::size_t n) {
-    for (std::size_t x = 0; x < n; ++x) {
-        for (std::size_t i = 0; i < K; ++i) out[x * K + i] = in[x];
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, spread over K stores of four: the window's surface is
+    // written at the speed of memory, not of one store a pixel.
+    for (; x + 4 <= n; x += 4, out += 4 * K) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        auto* to = reinterpret_cast<__m128i*>(out);
+        if constexpr (K == 2) {
+            _mm_storeu_si128(to, _mm_unpacklo_epi32(four, four));
+            _mm_storeu_si128(to + 1, _mm_unpackhi_epi32(four, four));
+        } else if constexpr (K == 3) {
+            _mm_storeu_si128(to, _mm_shuffle_epi32(four, _MM_SHUFFLE(1, 0, 0, 0)));
+            _mm_storeu_si128(to + 1, _mm_shuffle_epi32(four, _MM_SHUFFLE(2, 2, 1, 1)));
+            _mm_storeu_si128(to + 2, _mm_shuffle_epi32(four, _MM_SHUFFLE(3, 3, 3, 2)));
+        } else if constexpr (K == 4) {
+            _mm_storeu_si128(to, _mm_shuffle_epi32(four, _MM_SHUFFLE(0, 0, 0, 0)));
+            _mm_storeu_si128(to + 1, _mm_shuffle_epi32(four, _MM_SHUFFLE(1, 1, 1, 1)));
+            _mm_storeu_si128(to + 2, _mm_shuffle_epi32(four, _MM_SHUFFLE(2, 2, 2, 2)));
+            _mm_storeu_si128(to + 3, _mm_shuffle_epi32(four, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+    }
+#endif
+    for (; x < n; ++x, out += K) {
+        for (std::size_t i = 0; i < K; ++i) out[i] = in[x];
     }
 }
 

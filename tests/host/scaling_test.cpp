@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -257,6 +258,10 @@ struct DefinitionCase {
     host::PixelLayout layout;
 };
 
+void PrintTo(const DefinitionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ScalerDefinition : public ::testing::TestWithParam<DefinitionCase> {};
 
 // The scaler's short cuts (rows and pixels alike scaled once, blends before a repeat
@@ -264,7 +269,6 @@ class ScalerDefinition : public ::testing::TestWithParam<DefinitionCase> {};
 // after some rows changed.
 TEST_P(ScalerDefinition, GivesTheDefinitionsPixels) {
     const DefinitionCase c = GetParam();
-    SCOPED_TRACE(c.name);
     auto image = picture_with_runs(c.src_w, c.src_h, 7);
     const auto stride = static_cast<std::size_t>(c.out_w);
     std::vector<std::uint32_t> out(stride * static_cast<std::size_t>(c.out_h));
@@ -302,6 +306,10 @@ INSTANTIATE_TEST_SUITE_P(
         DefinitionCase{"320x200 to 1440x1080", Scaling::sharp, Look::sharp, 320, 200, 1440, 1080, {16, 8, 0}},
         DefinitionCase{"nearest 320x200 to 1000x750", Scaling::nearest, Look::sharp, 320, 200, 1000, 750, {24, 16, 8}},
         DefinitionCase{"integer 320x200 to 960x800", Scaling::integer, Look::sharp, 320, 200, 960, 800, {16, 8, 0}},
+        // four across, as fullscreen at 1280x960 shows 320x200; and a width that is no
+        // multiple of four
+        DefinitionCase{"320x200 to 1280x960", Scaling::sharp, Look::sharp, 320, 200, 1280, 960, {16, 8, 0}},
+        DefinitionCase{"90x50 to 360x270", Scaling::sharp, Look::sharp, 90, 50, 360, 270, {16, 8, 0}},
         DefinitionCase{"640x480 to 1280x960", Scaling::sharp, Look::sharp, 640, 480, 1280, 960, {16, 8, 0}},
         // the CRT look with lines shown, and at 720 rows, where it is plain scaling
         DefinitionCase{"crt 320x200 to 1440x1080", Scaling::sharp, Look::crt, 320, 200, 1440, 1080, {16, 8, 0}},
