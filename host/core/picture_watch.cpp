@@ -28,6 +28,7 @@ PictureWatch::Change PictureWatch::look(const platform::Vga& vga, std::uint16_t 
     const std::uint64_t blink_phase = vga.blink_phase(frame);
     const bool blinked = blink_phase != blink_phase_;
     blink_phase_ = blink_phase;
+    settled_ = !changed;
     if (changed) {
         blink_kept_.fill(false);
         return Change::picture;
@@ -37,8 +38,10 @@ PictureWatch::Change PictureWatch::look(const platform::Vga& vga, std::uint16_t 
 
 void PictureWatch::keep(const platform::FrameImage& image) {
     const std::size_t state = blink_phase_ % kBlinkStates;
-    // A state's picture stays the same until something but the blinks changes.
-    if (!text_ || blink_kept_[state]) return;
+    // A state's picture stays the same until something but the blinks changes. A
+    // picture whose text has only now changed is not kept: text that changes at every
+    // frame (a scroller) would be copied at every frame for nothing.
+    if (!text_ || !settled_ || blink_kept_[state]) return;
     blink_pictures_[state] = image;
     blink_kept_[state] = true;
     // Where this state and its neighbours differ, now that both are known. (Two states

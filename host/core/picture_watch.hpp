@@ -42,7 +42,8 @@ public:
     void forget() { valid_ = false; }
 
     // Keeps `image`, composed of the frame last looked at, for that frame's blink
-    // state; does nothing outside a text mode.
+    // state; does nothing outside a text mode, or when anything but the blinks changed
+    // at that frame (a still text's states are kept from their next showing on).
     void keep(const platform::FrameImage& image);
     // The picture kept for the blink state of the frame last looked at, if one was
     // kept since anything but the blinks last changed (else `picture` is null), and
@@ -57,6 +58,7 @@ public:
 private:
     bool valid_ = false;
     bool text_ = false;
+    bool settled_ = false;  // nothing but the blinks changed at the last look
     std::uint64_t blink_phase_ = 0;
     std::array<platform::FrameImage, kBlinkStates> blink_pictures_;
     std::array<bool, kBlinkStates> blink_kept_{};

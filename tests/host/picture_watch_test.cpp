@@ -98,12 +98,14 @@ TEST(PictureWatch, BlinkPicturesAreShownAgainUntilThePictureChanges) {
     host::PictureWatch watch;
     std::uint64_t kept_shown = 0;
     std::uint64_t rows_told = 0;
-    // The four states are composed in the first 32 frames, then only shown again.
+    // The four states are composed in the first 32 frames, the first of them (whose
+    // text had only then changed) once more at frame 32; then they are only shown
+    // again.
     follow_blinks(watch, vga, 0, 31, kept_shown, rows_told);
     EXPECT_EQ(kept_shown, 0u);
     follow_blinks(watch, vga, 32, 95, kept_shown, rows_told);
-    EXPECT_EQ(kept_shown, 8u);
-    EXPECT_EQ(rows_told, 8u);
+    EXPECT_EQ(kept_shown, 7u);
+    EXPECT_EQ(rows_told, 7u);
 
     // A change of text forgets them: the new text's states are composed afresh.
     vga.write_text(4, 'Z');
@@ -114,7 +116,28 @@ TEST(PictureWatch, BlinkPicturesAreShownAgainUntilThePictureChanges) {
     follow_blinks(watch, vga, 96, 127, kept_shown, rows_told);
     EXPECT_EQ(kept_shown, 0u);
     follow_blinks(watch, vga, 128, 159, kept_shown, rows_told);
-    EXPECT_EQ(kept_shown, 4u);
+    EXPECT_EQ(kept_shown, 3u);
+}
+
+// Text that changes at every frame is never kept: nothing is copied for nothing.
+TEST(PictureWatch, TextThatChangesAtEveryFrameIsNotKept) {
+    Vga vga = text_screen();
+    host::PictureWatch watch;
+    platform::FrameImage image;
+    for (std::uint64_t frame = 0; frame < 40; ++frame) {
+        vga.write_text(0, static_cast<std::uint8_t>('A' + frame % 26));
+        ASSERT_EQ(watch.look(vga, 0, frame), Change::picture);
+        vga.compose(image, 0, frame);
+        watch.keep(image);
+        ASSERT_EQ(watch.kept().picture, nullptr) << "frame " << frame;
+    }
+    // Still from here (frame 40 begins a blink phase): that state is kept.
+    EXPECT_EQ(watch.look(vga, 0, 40), Change::blinks);
+    EXPECT_EQ(watch.kept().picture, nullptr);
+    vga.compose(image, 0, 40);
+    watch.keep(image);
+    ASSERT_NE(watch.kept().picture, nullptr);
+    EXPECT_EQ(watch.kept().picture->rgb, image.rgb);
 }
 
 TEST(PictureWatch, DifferingRows) {
