@@ -1,12 +1,16 @@
 // The memory that the program's most common accesses reach at once, without a call
 // into the machine: the pages wholly of plain memory, the VGA's planes while the
-// window writes to one plane alone, and text memory for writes. The installed machine
-// keeps this up to date; platform/pc.hpp's inline accesses use it and hand everything
-// else (video and text reads, which cost time, and all the rest) to the machine.
+// window writes to one plane alone, and text memory; and the machine's clock, so that
+// a read of text memory pays its cost at once while nothing falls due before it ends.
+// The installed machine keeps this up to date; platform/pc.hpp's inline accesses use
+// it and hand everything else (video reads, a text read that reaches a frame start or
+// a timer tick, and all the rest) to the machine.
 #pragma once
 
 #include <array>
 #include <cstdint>
+
+#include "platform/clock.hpp"
 
 namespace platform::detail {
 
@@ -30,10 +34,19 @@ struct DirectAccess {
     // Text memory and its marks; null when there is no VGA.
     std::uint8_t* text = nullptr;
     bool* text_marks = nullptr;
+
+    // The machine's clock: the machine's own, kept here.
+    Time now = 0;
+    // A paid cost that ends before this moment only moves the clock: the next frame
+    // start or timer tick, whichever comes first; 0 while an interrupt handler runs,
+    // whose time is not modelled, so that every cost then goes to the machine.
+    Time quiet_until = 0;
+    // What one read of video or text memory costs.
+    Time read_cost = 0;
 };
 
 // The installed machine's, or one that reaches nothing when no machine is installed,
 // so that every access then goes the machine's way and finds that there is none.
-extern const DirectAccess* direct_access;
+extern DirectAccess* direct_access;
 
 }  // namespace platform::detail

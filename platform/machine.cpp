@@ -24,9 +24,10 @@ Machine::Machine(Profile profile, Host* host, std::filesystem::path data_directo
       video_bios_(vga_, profile_.vga),
       dos_(profile_, std::move(data_directory), host),
       ems_(profile_, kEmsFrameSegment),
-      read_cost_(nanoseconds(profile_.read_cost_ns)),
       ems_frame_base_(static_cast<std::uint32_t>(ems_.frame_segment()) << 4) {
     vga_.connect(direct_);
+    direct_.read_cost = nanoseconds(profile_.read_cost_ns);
+    update_quiet_until();
     // The BIOS's own timer handler counts the ticks and ends the interrupt.
     vectors_.add_routine(kBiosTimerHandler, [this] {
         ++bios_tick_count_;
@@ -43,27 +44,28 @@ void Machine::advance_to(Time target) {
     while (true) {
         const Time next = std::min(next_frame_time_, timer_.next_tick());
         if (next > target) break;
-        now_ = next;
+        direct_.now = next;
         if (next_frame_time_ <= timer_.next_tick()) {
             start_frame();
         } else {
             timer_tick();
         }
     }
-    now_ = std::max(now_, target);
+    direct_.now = std::max(direct_.now, target);
 }
 
 void Machine::idle() {
-    keyboard_.note_idle(now_);
+    keyboard_.note_idle(direct_.now);
     advance_to(std::min(next_frame_time_, timer_.next_tick()));
 }
 
 void Machine::start_frame() {
     const std::uint64_t frame_number = next_frame_++;
     next_frame_time_ = frame_start(next_frame_);
+    update_quiet_until();
     // The CRTC takes the start address for the whole frame at the start of retrace.
     latched_start_address_ = vga_.start_address();
-    dac_.sample_until(now_);
+    dac_.sample_until(direct_.now);
     if (host_ == nullptr) return;
     dac_.deliver();
     host_->frame_start(frame_number, *this);
@@ -75,7 +77,8 @@ void Machine::start_frame() {
 }
 
 void Machine::timer_tick() {
-    timer_.tick(now_);
+    timer_.tick(direct_.now);
+    update_quiet_until();
     pic_.raise_irq0();
     deliver_interrupts();
 }
@@ -91,8 +94,10 @@ void Machine::run_handler(Far handler) {
     const std::uint32_t saved_flags = cpu_.saved();
     cpu_.clear_interrupt_flag();
     in_interrupt_ = true;
+    update_quiet_until();
     (*routine)();
     in_interrupt_ = false;
+    update_quiet_until();
     cpu_.restore(saved_flags);  // IRET
 }
 
@@ -103,13 +108,14 @@ void Machine::out8_elsewhere(std::uint16_t port, std::uint8_t value) {
     // The converter and the end of the interrupt first: a sample player writes both at
     // every timer tick.
     if (port == PrinterPortDac::kDataPort) {
-        dac_.write(value, now_);
+        dac_.write(value, direct_.now);
     } else if (port == InterruptController::kCommandPort) {
         if (pic_.write(value)) deliver_interrupts();
     } else if (is_vga_port(port)) {
         vga_.write_port(port, value);
     } else if (port == IntervalTimer::kCounter0Port || port == IntervalTimer::kControlPort) {
-        timer_.write(port, value, now_);
+        timer_.write(port, value, direct_.now);
+        update_quiet_until();
     }
 }
 
@@ -119,12 +125,12 @@ std::uint8_t Machine::in8(std::uint16_t port) {
         bool retrace = in_retrace();
         // A read that repeats the last one at the same moment learns nothing new:
         // the program is spinning, so time moves on to the next change of the bit.
-        if (last_status_read_time_ == now_ && last_status_retrace_ == retrace) {
-            const Time frame_begin = frame_start(frame_at(now_));
+        if (last_status_read_time_ == direct_.now && last_status_retrace_ == retrace) {
+            const Time frame_begin = frame_start(frame_at(direct_.now));
             advance_to(retrace ? frame_begin + kUnitsPerRetrace : frame_begin + kUnitsPerFrame);
             retrace = in_retrace();
         }
-        last_status_read_time_ = now_;
+        last_status_read_time_ = direct_.now;
         last_status_retrace_ = retrace;
         return retrace ? 0x09 : 0x00;
     }
@@ -217,11 +223,11 @@ std::uint8_t Machine::read_memory(std::uint32_t linear) {
 
 std::uint8_t Machine::peek8_elsewhere(std::uint32_t linear) {
     if (in_video_window(linear)) {
-        pay(read_cost_);
+        pay(direct_.read_cost);
         return vga_.read_window(static_cast<std::uint16_t>(linear - kVideoBase));
     }
     if (in_text_memory(linear)) {
-        pay(read_cost_);
+        pay(direct_.read_cost);
         return vga_.text(static_cast<std::uint16_t>(linear - kTextBase));
     }
     const std::uint8_t* byte = plain_memory(linear);
@@ -275,7 +281,7 @@ void Machine::trace_note(TraceEvent::Kind kind, std::string_view detail) {
 }
 
 void Machine::finish() {
-    dac_.sample_until(now_);
+    dac_.sample_until(direct_.now);
     dac_.deliver();
     dos_.flush_console();
 }
@@ -288,10 +294,10 @@ namespace detail {
 Machine* installed_machine = nullptr;
 
 namespace {
-const DirectAccess no_direct_access{};
+DirectAccess no_direct_access{};
 }  // namespace
 
-const DirectAccess* direct_access = &no_direct_access;
+DirectAccess* direct_access = &no_direct_access;
 
 void no_machine() {
     throw MachineFault("the program runs on no machine");

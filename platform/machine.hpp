@@ -9,6 +9,7 @@
 // tests hold the Machine itself.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -50,27 +51,28 @@ public:
     Host* host() const { return host_; }
 
     // ---- clock and scheduler --------------------------------------------------------
-    Time now() const { return now_; }
-    std::uint64_t frame() const { return frame_at(now_); }
+    Time now() const { return direct_.now; }
+    std::uint64_t frame() const { return frame_at(direct_.now); }
     // Runs everything due up to `target` (frame starts, timer ticks) and sets the
     // clock there.
     void advance_to(Time target);
     // The program spends this long on slow work.
     void pay(Time cost) {
-        if (in_interrupt_) return;  // an interrupt handler's time is not modelled
-        const Time target = now_ + cost;
-        // Most costs end before anything is due: only the clock moves.
-        if (target < next_frame_time_ && target < timer_.next_tick()) {
-            now_ = target;
+        const Time target = direct_.now + cost;
+        // Most costs end before anything is due: only the clock moves (as the
+        // program's inline reads of text memory do, platform/pc.hpp).
+        if (target < direct_.quiet_until) {
+            direct_.now = target;
             return;
         }
+        if (in_interrupt_) return;  // an interrupt handler's time is not modelled
         advance_to(target);
     }
     // One pass of a spin loop: time moves on to the next thing that can happen.
     void idle();
     // Time moves on to the next frame start, when the host next delivers input.
     void wait_for_next_frame() { advance_to(next_frame_time_); }
-    bool in_retrace() const { return now_ % kUnitsPerFrame < kUnitsPerRetrace; }
+    bool in_retrace() const { return direct_.now % kUnitsPerFrame < kUnitsPerRetrace; }
     // Takes a pending interrupt request if the processor lets it in.
     void deliver_interrupts() {
         if (pic_.irq0_ready() && cpu_.interrupts_enabled() && !in_interrupt_) take_interrupt();
@@ -95,7 +97,7 @@ public:
         const std::uint32_t linear = linear_address(address);
         if (const std::uint8_t* page = direct_.pages[linear / kPageSize]) return page[linear % kPageSize];
         if (in_text_memory(linear)) {
-            pay(read_cost_);
+            pay(direct_.read_cost);
             return vga_.text(static_cast<std::uint16_t>(linear - kTextBase));
         }
         return peek8_elsewhere(linear);
@@ -140,11 +142,11 @@ public:
     // loader places it.
     void attach_memory(std::uint16_t segment, std::span<std::uint8_t> memory);
     // What the program's inline accesses reach while this machine is installed.
+    detail::DirectAccess& direct_access() { return direct_; }
     const detail::DirectAccess& direct_access() const { return direct_; }
 
     // ---- devices -------------------------------------------------------------------------
     CpuFlags& cpu() { return cpu_; }
-    IntervalTimer& timer() { return timer_; }
     const IntervalTimer& timer() const { return timer_; }
     VectorTable& vectors() { return vectors_; }
     const VectorTable& vectors() const { return vectors_; }
@@ -169,7 +171,7 @@ public:
     std::uint32_t bios_tick_count() const { return bios_tick_count_; }
     std::uint64_t frames_composed() const { return frames_composed_; }
     // How long the program has been doing nothing but wait for a key.
-    Time keyboard_wait() const { return keyboard_.wait(now_); }
+    Time keyboard_wait() const { return keyboard_.wait(direct_.now); }
 
     // ---- trace and end ------------------------------------------------------------------
     void trace(TraceEvent::Kind kind, int value = 0, char scene = 0);
@@ -198,6 +200,11 @@ private:
 
     void start_frame();
     void timer_tick();
+    // Tells the inline accesses how far a cost may move the clock alone, after the
+    // next frame start, the next timer tick or whether a handler runs has changed.
+    void update_quiet_until() {
+        direct_.quiet_until = in_interrupt_ ? 0 : std::min(next_frame_time_, timer_.next_tick());
+    }
     // A port write to any port but the sequencer's; kept apart, so that the
     // sequencer's stay small enough to be inlined into the program's loops.
     [[gnu::noinline]] void out8_elsewhere(std::uint16_t port, std::uint8_t value);
@@ -222,7 +229,7 @@ private:
     Profile profile_;
     Host* host_;
 
-    Time now_ = 0;
+    // The clock is direct_.now.
     Time next_frame_time_ = 0;
     std::uint64_t next_frame_ = 0;
     std::uint16_t latched_start_address_ = 0;
@@ -254,7 +261,6 @@ private:
     // and text memory (platform/pc.hpp).
     static constexpr std::uint32_t kPageSize = detail::DirectAccess::kPageSize;
     detail::DirectAccess direct_;
-    Time read_cost_;  // one read of video or text memory
     std::uint32_t ems_frame_base_;
 };
 
@@ -278,7 +284,7 @@ public:
 
 private:
     Machine* previous_;
-    const detail::DirectAccess* previous_direct_;
+    detail::DirectAccess* previous_direct_;
 };
 
 }  // namespace platform
