@@ -105,13 +105,7 @@ void Machine::run_handler(Far handler) {
 // Bus: ports
 
 void Machine::out8_elsewhere(std::uint16_t port, std::uint8_t value) {
-    // The converter and the end of the interrupt first: a sample player writes both at
-    // every timer tick.
-    if (port == PrinterPortDac::kDataPort) {
-        dac_.write(value, direct_.now);
-    } else if (port == InterruptController::kCommandPort) {
-        if (pic_.write(value)) deliver_interrupts();
-    } else if (is_vga_port(port)) {
+    if (is_vga_port(port)) {
         vga_.write_port(port, value);
     } else if (port == IntervalTimer::kCounter0Port || port == IntervalTimer::kControlPort) {
         timer_.write(port, value, direct_.now);

@@ -80,12 +80,17 @@ public:
 
     // ---- bus ----------------------------------------------------------------------------
     void out8(std::uint16_t port, std::uint8_t value) {
-        // The sequencer's ports inline: the map mask changes before each plane's or
-        // each pixel's writes.
+        // Inline, the ports written most: the sequencer's (the map mask changes before
+        // each plane's or each pixel's writes), and the converter and the end of the
+        // interrupt, which a sample player writes at every timer tick.
         if (port == vga_port::sequencer_index) {
             vga_.write_sequencer_index(value);
         } else if (port == vga_port::sequencer_data) {
             vga_.write_sequencer_data(value);
+        } else if (port == PrinterPortDac::kDataPort) {
+            dac_.write(value, direct_.now);
+        } else if (port == InterruptController::kCommandPort) {
+            if (pic_.write(value)) deliver_interrupts();
         } else {
             out8_elsewhere(port, value);
         }
@@ -205,8 +210,8 @@ private:
     void update_quiet_until() {
         direct_.quiet_until = in_interrupt_ ? 0 : std::min(next_frame_time_, timer_.next_tick());
     }
-    // A port write to any port but the sequencer's; kept apart, so that the
-    // sequencer's stay small enough to be inlined into the program's loops.
+    // A port write to any port but those out8 handles itself; kept apart, so that
+    // those stay small enough to be inlined.
     [[gnu::noinline]] void out8_elsewhere(std::uint16_t port, std::uint8_t value);
     // The processor takes the timer's request: the handler runs.
     void take_interrupt();
