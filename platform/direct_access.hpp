@@ -45,8 +45,10 @@ struct DirectAccess {
     Time read_cost = 0;
 };
 
-// The installed machine's, or one that reaches nothing when no machine is installed,
-// so that every access then goes the machine's way and finds that there is none.
-extern DirectAccess* direct_access;
+// The installed machine's, kept up to date by it in place (at a fixed address, so
+// that an inline access reaches a page with one load less); one that reaches nothing
+// when no machine is installed, so that every access then goes the machine's way and
+// finds that there is none.
+extern DirectAccess direct_access;
 
 }  // namespace platform::detail

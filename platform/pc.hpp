@@ -46,7 +46,7 @@ namespace memory {
 inline std::uint8_t peek8(std::uint16_t segment, std::uint16_t offset) {
     using detail::DirectAccess;
     const std::uint32_t linear = ((static_cast<std::uint32_t>(segment) << 4) + offset) & 0xFFFFF;
-    DirectAccess& direct = *detail::direct_access;
+    DirectAccess& direct = detail::direct_access;
     if (const std::uint8_t* page = direct.pages[linear / DirectAccess::kPageSize]) {
         return page[linear % DirectAccess::kPageSize];
     }
@@ -62,7 +62,7 @@ inline std::uint8_t peek8(std::uint16_t segment, std::uint16_t offset) {
 }
 inline void poke8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
     using detail::DirectAccess;
-    const DirectAccess& direct = *detail::direct_access;
+    const DirectAccess& direct = detail::direct_access;
     const std::uint32_t linear = ((static_cast<std::uint32_t>(segment) << 4) + offset) & 0xFFFFF;
     if (const std::uint32_t at = linear - DirectAccess::kVideoBase; at < DirectAccess::kVideoSize) {
         if (std::uint8_t* plane = direct.window_plane) {
