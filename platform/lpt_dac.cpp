@@ -5,8 +5,7 @@ namespace platform {
 void PrinterPortDac::sample_until(Time t) {
     while (next_sample_time_ < t) {
         if (host_ != nullptr) chunk_.push_back(level_);
-        ++samples_;
-        next_sample_time_ = audio_sample_time(samples_);
+        next_sample();
     }
     if (chunk_.size() >= kChunk) deliver();
 }
