@@ -24,8 +24,15 @@ public:
         level_ = level;
     }
     std::uint8_t level() const { return level_; }
-    // Records every sample whose moment lies before `t`.
-    void sample_until(Time t);
+    // Records every sample whose moment lies before `t`. Inline: a sample player's
+    // write at every timer tick records one.
+    void sample_until(Time t) {
+        while (next_sample_time_ < t) {
+            if (host_ != nullptr) chunk_.push_back(level_);
+            next_sample();
+        }
+        if (chunk_.size() >= kChunk) deliver();
+    }
     // Hands what is recorded and not yet delivered to the host.
     void deliver();
 
