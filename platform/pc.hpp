@@ -51,8 +51,8 @@ inline std::uint8_t peek8(std::uint16_t segment, std::uint16_t offset) {
         return page[linear % DirectAccess::kPageSize];
     }
     // A read of text memory costs time: at once when nothing falls due before it ends.
-    if (const std::uint32_t text_at = linear - DirectAccess::kTextBase;
-        text_at < DirectAccess::kTextSize && direct.text != nullptr) {
+    // (With no machine installed, nothing is quiet: quiet_until is 0.)
+    if (const std::uint32_t text_at = linear - DirectAccess::kTextBase; text_at < DirectAccess::kTextSize) {
         if (const Time end = direct.now + direct.read_cost; end < direct.quiet_until) {
             direct.now = end;
             return direct.text[text_at];
