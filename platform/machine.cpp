@@ -78,9 +78,13 @@ void Machine::start_frame() {
 
 void Machine::timer_tick() {
     timer_.tick(direct_->now);
-    update_quiet_until();
     pic_.raise_irq0();
-    deliver_interrupts();
+    // A handler that runs leaves quiet_until up to date; otherwise the new tick sets it.
+    if (pic_.irq0_ready() && cpu_.interrupts_enabled() && !in_interrupt_) {
+        take_interrupt();
+    } else {
+        update_quiet_until();
+    }
 }
 
 void Machine::take_interrupt() {
@@ -94,7 +98,7 @@ void Machine::run_handler(Far handler) {
     const std::uint32_t saved_flags = cpu_.saved();
     cpu_.clear_interrupt_flag();
     in_interrupt_ = true;
-    update_quiet_until();
+    direct_->quiet_until = 0;  // a handler's time is not modelled: every cost to pay()
     (*routine)();
     in_interrupt_ = false;
     update_quiet_until();
