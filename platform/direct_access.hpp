@@ -24,8 +24,11 @@ struct DirectAccess {
     static constexpr std::uint32_t kBlockSize = 4'096;
 
     // The first byte of each 4 KB page that is wholly plain memory, null for every
-    // other page.
-    std::array<std::uint8_t*, 0x100000 / kPageSize> pages{};
+    // other page. A segment and offset reach up to 10FFEFh, which wraps to the first
+    // 64 KB (the address line A20 is off): the pages past 1 MB repeat the first 16, so
+    // that an inline access finds its page without wrapping the address.
+    static constexpr std::uint32_t kReach = 0x110000;
+    std::array<std::uint8_t*, kReach / kPageSize> pages{};
     // The plane that a write of the window goes to while it goes to one plane alone;
     // null while chain-4 is on or the map mask enables no plane or several.
     std::uint8_t* window_plane = nullptr;

@@ -170,13 +170,16 @@ std::uint8_t Machine::deallocate_ems(std::uint16_t handle) {
 }
 
 void Machine::map_plain_pages() {
-    for (std::uint32_t page = 0; page < direct_->pages.size(); ++page) {
+    constexpr std::uint32_t kPages = 0x100000 / kPageSize;
+    for (std::uint32_t page = 0; page < kPages; ++page) {
         const std::uint32_t first = page * kPageSize;
         std::uint8_t* start = plain_memory(first);
         // Plain throughout: one stretch of memory, from one byte to the page's last.
         const bool whole = start != nullptr && plain_memory(first + kPageSize - 1) == start + (kPageSize - 1);
         direct_->pages[page] = whole ? start : nullptr;
     }
+    // Past 1 MB the addresses wrap to the start.
+    for (std::uint32_t page = kPages; page < direct_->pages.size(); ++page) direct_->pages[page] = direct_->pages[page - kPages];
 }
 
 void Machine::fill32(Far address, std::uint32_t value, std::uint16_t count) {

@@ -45,7 +45,9 @@ void poke8_through_machine(std::uint16_t segment, std::uint16_t offset, std::uin
 namespace memory {
 inline std::uint8_t peek8(std::uint16_t segment, std::uint16_t offset) {
     using detail::DirectAccess;
-    const std::uint32_t linear = ((static_cast<std::uint32_t>(segment) << 4) + offset) & 0xFFFFF;
+    // Unwrapped: past 1 MB, the pages repeat the first ones, and neither video nor
+    // text memory is there.
+    const std::uint32_t linear = (static_cast<std::uint32_t>(segment) << 4) + offset;
     DirectAccess& direct = detail::direct_access;
     if (const std::uint8_t* page = direct.pages[linear / DirectAccess::kPageSize]) {
         return page[linear % DirectAccess::kPageSize];
@@ -63,7 +65,7 @@ inline std::uint8_t peek8(std::uint16_t segment, std::uint16_t offset) {
 inline void poke8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
     using detail::DirectAccess;
     const DirectAccess& direct = detail::direct_access;
-    const std::uint32_t linear = ((static_cast<std::uint32_t>(segment) << 4) + offset) & 0xFFFFF;
+    const std::uint32_t linear = (static_cast<std::uint32_t>(segment) << 4) + offset;  // unwrapped, as above
     if (const std::uint32_t at = linear - DirectAccess::kVideoBase; at < DirectAccess::kVideoSize) {
         if (std::uint8_t* plane = direct.window_plane) {
             direct.plane_marks[at / DirectAccess::kBlockSize] = true;

@@ -88,6 +88,43 @@ TEST_F(MachineTest, ReadsOfVideoAndTextMemoryCostTheirTimeAndOtherReadsNone) {
     EXPECT_EQ(machine.now(), start + 2 * nanoseconds(machine.profile().read_cost_ns));
 }
 
+// Addresses past 1 MB wrap to the start (the address line A20 is off), whether the
+// byte they reach is in a page of plain memory (the program's block at 4000h) or not
+// (the pages of the vector table and of the EMS driver's header).
+struct WrapCase {
+    const char* what;
+    std::uint16_t segment;
+    std::uint16_t offset;
+    std::uint32_t wrapped;  // the linear address reached
+};
+
+class AddressWrapTest : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(AddressWrapTest, AccessesPastOneMegabyteReachTheFirstSixtyFourKilobytes) {
+    const WrapCase& c = GetParam();
+    Machine machine;
+    MachineScope scope{machine};
+    std::vector<std::uint8_t> block(0xC000);  // 4000h to FFFFh: pages 4 to 15 whole
+    program::place_data(0x0400, block);
+    memory::poke8(c.segment, c.offset, 0xA7);
+    EXPECT_EQ(machine.read_memory(c.wrapped), 0xA7) << c.what;
+    if (c.wrapped >= 0x4000) {
+        EXPECT_EQ(block[c.wrapped - 0x4000], 0xA7) << c.what;
+    }
+    EXPECT_EQ(memory::peek8(c.segment, c.offset), 0xA7) << c.what;
+    memory::poke8(0, static_cast<std::uint16_t>(c.wrapped), 0x3C);  // the same byte below 1 MB
+    EXPECT_EQ(memory::peek8(c.segment, c.offset), 0x3C) << c.what;
+    EXPECT_EQ(machine.peek8(Far{c.segment, c.offset}), 0x3C) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddressWrapTest,
+    ::testing::Values(WrapCase{"the first byte past 1 MB: the vector table", 0xFF00, 0x1000, 0x0000},
+                      WrapCase{"the EMS driver's header", 0xFFFF, 0x3012, 0x3002},
+                      WrapCase{"the program's block's first byte", 0xFFFF, 0x4010, 0x4000},
+                      WrapCase{"inside the block, from another segment", 0xFF00, 0x5234, 0x4234},
+                      WrapCase{"the highest address a segment reaches", 0xFFFF, 0xFFFF, 0xFFEF}));
+
 // A read of text memory that reaches a timer tick or a frame start: the program's
 // inline read and the machine's own take the tick or the frame at its moment, as the
 // clock passes it, and move the clock by the read's cost, exactly. Each case places the
