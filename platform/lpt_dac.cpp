@@ -2,15 +2,6 @@
 
 namespace platform {
 
-void PrinterPortDac::sample_until(Time t) {
-    while (next_sample_time_ < t) {
-        if (host_ != nullptr) chunk_.push_back(level_);
-        ++samples_;
-        next_sample_time_ = audio_sample_time(samples_);
-    }
-    if (chunk_.size() >= kChunk) deliver();
-}
-
 void PrinterPortDac::deliver() {
     if (host_ == nullptr || chunk_.empty()) return;
     host_->audio(chunk_);

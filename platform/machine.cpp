@@ -24,9 +24,10 @@ Machine::Machine(Profile profile, Host* host, std::filesystem::path data_directo
       video_bios_(vga_, profile_.vga),
       dos_(profile_, std::move(data_directory), host),
       ems_(profile_, kEmsFrameSegment),
-      read_cost_(nanoseconds(profile_.read_cost_ns)),
       ems_frame_base_(static_cast<std::uint32_t>(ems_.frame_segment()) << 4) {
-    vga_.connect(direct_);
+    vga_.connect(*direct_);
+    direct_->read_cost = nanoseconds(profile_.read_cost_ns);
+    update_quiet_until();
     // The BIOS's own timer handler counts the ticks and ends the interrupt.
     vectors_.add_routine(kBiosTimerHandler, [this] {
         ++bios_tick_count_;
@@ -43,27 +44,28 @@ void Machine::advance_to(Time target) {
     while (true) {
         const Time next = std::min(next_frame_time_, timer_.next_tick());
         if (next > target) break;
-        now_ = next;
+        direct_->now = next;
         if (next_frame_time_ <= timer_.next_tick()) {
             start_frame();
         } else {
             timer_tick();
         }
     }
-    now_ = std::max(now_, target);
+    direct_->now = std::max(direct_->now, target);
 }
 
 void Machine::idle() {
-    keyboard_.note_idle(now_);
+    keyboard_.note_idle(direct_->now);
     advance_to(std::min(next_frame_time_, timer_.next_tick()));
 }
 
 void Machine::start_frame() {
     const std::uint64_t frame_number = next_frame_++;
     next_frame_time_ = frame_start(next_frame_);
+    update_quiet_until();
     // The CRTC takes the start address for the whole frame at the start of retrace.
     latched_start_address_ = vga_.start_address();
-    dac_.sample_until(now_);
+    dac_.sample_until(direct_->now);
     if (host_ == nullptr) return;
     dac_.deliver();
     host_->frame_start(frame_number, *this);
@@ -75,9 +77,14 @@ void Machine::start_frame() {
 }
 
 void Machine::timer_tick() {
-    timer_.tick(now_);
+    timer_.tick(direct_->now);
     pic_.raise_irq0();
-    deliver_interrupts();
+    // A handler that runs leaves quiet_until up to date; otherwise the new tick sets it.
+    if (pic_.irq0_ready() && cpu_.interrupts_enabled() && !in_interrupt_) {
+        take_interrupt();
+    } else {
+        update_quiet_until();
+    }
 }
 
 void Machine::take_interrupt() {
@@ -91,8 +98,10 @@ void Machine::run_handler(Far handler) {
     const std::uint32_t saved_flags = cpu_.saved();
     cpu_.clear_interrupt_flag();
     in_interrupt_ = true;
+    direct_->quiet_until = 0;  // a handler's time is not modelled: every cost to pay()
     (*routine)();
     in_interrupt_ = false;
+    update_quiet_until();
     cpu_.restore(saved_flags);  // IRET
 }
 
@@ -100,16 +109,11 @@ void Machine::run_handler(Far handler) {
 // Bus: ports
 
 void Machine::out8_elsewhere(std::uint16_t port, std::uint8_t value) {
-    // The converter and the end of the interrupt first: a sample player writes both at
-    // every timer tick.
-    if (port == PrinterPortDac::kDataPort) {
-        dac_.write(value, now_);
-    } else if (port == InterruptController::kCommandPort) {
-        if (pic_.write(value)) deliver_interrupts();
-    } else if (is_vga_port(port)) {
+    if (is_vga_port(port)) {
         vga_.write_port(port, value);
     } else if (port == IntervalTimer::kCounter0Port || port == IntervalTimer::kControlPort) {
-        timer_.write(port, value, now_);
+        timer_.write(port, value, direct_->now);
+        update_quiet_until();
     }
 }
 
@@ -119,12 +123,12 @@ std::uint8_t Machine::in8(std::uint16_t port) {
         bool retrace = in_retrace();
         // A read that repeats the last one at the same moment learns nothing new:
         // the program is spinning, so time moves on to the next change of the bit.
-        if (last_status_read_time_ == now_ && last_status_retrace_ == retrace) {
-            const Time frame_begin = frame_start(frame_at(now_));
+        if (last_status_read_time_ == direct_->now && last_status_retrace_ == retrace) {
+            const Time frame_begin = frame_start(frame_at(direct_->now));
             advance_to(retrace ? frame_begin + kUnitsPerRetrace : frame_begin + kUnitsPerFrame);
             retrace = in_retrace();
         }
-        last_status_read_time_ = now_;
+        last_status_read_time_ = direct_->now;
         last_status_retrace_ = retrace;
         return retrace ? 0x09 : 0x00;
     }
@@ -166,13 +170,16 @@ std::uint8_t Machine::deallocate_ems(std::uint16_t handle) {
 }
 
 void Machine::map_plain_pages() {
-    for (std::uint32_t page = 0; page < direct_.pages.size(); ++page) {
+    constexpr std::uint32_t kPages = 0x100000 / kPageSize;
+    for (std::uint32_t page = 0; page < kPages; ++page) {
         const std::uint32_t first = page * kPageSize;
         std::uint8_t* start = plain_memory(first);
         // Plain throughout: one stretch of memory, from one byte to the page's last.
         const bool whole = start != nullptr && plain_memory(first + kPageSize - 1) == start + (kPageSize - 1);
-        direct_.pages[page] = whole ? start : nullptr;
+        direct_->pages[page] = whole ? start : nullptr;
     }
+    // Past 1 MB the addresses wrap to the start.
+    for (std::uint32_t page = kPages; page < direct_->pages.size(); ++page) direct_->pages[page] = direct_->pages[page - kPages];
 }
 
 void Machine::fill32(Far address, std::uint32_t value, std::uint16_t count) {
@@ -189,7 +196,7 @@ void Machine::fill32(Far address, std::uint32_t value, std::uint16_t count) {
     while (k < count) {
         const auto offset = static_cast<std::uint16_t>(address.offset + 4 * k);
         const std::uint32_t at = linear_address(Far{address.segment, offset});
-        std::uint8_t* page = direct_.pages[at / kPageSize];
+        std::uint8_t* page = direct_->pages[at / kPageSize];
         const std::uint32_t in_page = at % kPageSize;
         if (page == nullptr || offset > 0xFFFC || in_page > kPageSize - 4) {
             poke32(Far{address.segment, offset}, value);
@@ -217,11 +224,11 @@ std::uint8_t Machine::read_memory(std::uint32_t linear) {
 
 std::uint8_t Machine::peek8_elsewhere(std::uint32_t linear) {
     if (in_video_window(linear)) {
-        pay(read_cost_);
+        pay(direct_->read_cost);
         return vga_.read_window(static_cast<std::uint16_t>(linear - kVideoBase));
     }
     if (in_text_memory(linear)) {
-        pay(read_cost_);
+        pay(direct_->read_cost);
         return vga_.text(static_cast<std::uint16_t>(linear - kTextBase));
     }
     const std::uint8_t* byte = plain_memory(linear);
@@ -275,7 +282,7 @@ void Machine::trace_note(TraceEvent::Kind kind, std::string_view detail) {
 }
 
 void Machine::finish() {
-    dac_.sample_until(now_);
+    dac_.sample_until(direct_->now);
     dac_.deliver();
     dos_.flush_console();
 }
@@ -286,12 +293,7 @@ void Machine::finish() {
 namespace detail {
 
 Machine* installed_machine = nullptr;
-
-namespace {
-const DirectAccess no_direct_access{};
-}  // namespace
-
-const DirectAccess* direct_access = &no_direct_access;
+DirectAccess direct_access{};
 
 void no_machine() {
     throw MachineFault("the program runs on no machine");
@@ -299,15 +301,32 @@ void no_machine() {
 
 }  // namespace detail
 
-MachineScope::MachineScope(Machine& machine)
-    : previous_(detail::installed_machine), previous_direct_(detail::direct_access) {
+void Machine::attach_direct_access() {
+    if (direct_ == &detail::direct_access) return;
+    detail::direct_access = own_direct_;
+    direct_ = &detail::direct_access;
+    vga_.connect(*direct_);
+}
+
+void Machine::detach_direct_access() {
+    if (direct_ != &detail::direct_access) return;
+    own_direct_ = detail::direct_access;
+    direct_ = &own_direct_;
+    vga_.connect(*direct_);
+    // With no machine installed, every access goes the machine's way and finds none.
+    detail::direct_access = detail::DirectAccess{};
+}
+
+MachineScope::MachineScope(Machine& machine) : previous_(detail::installed_machine) {
+    if (previous_ != nullptr) previous_->detach_direct_access();
     detail::installed_machine = &machine;
-    detail::direct_access = &machine.direct_access();
+    machine.attach_direct_access();
 }
 
 MachineScope::~MachineScope() {
+    detail::installed_machine->detach_direct_access();
     detail::installed_machine = previous_;
-    detail::direct_access = previous_direct_;
+    if (previous_ != nullptr) previous_->attach_direct_access();
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 // tests hold the Machine itself.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -50,27 +51,28 @@ public:
     Host* host() const { return host_; }
 
     // ---- clock and scheduler --------------------------------------------------------
-    Time now() const { return now_; }
-    std::uint64_t frame() const { return frame_at(now_); }
+    Time now() const { return direct_->now; }
+    std::uint64_t frame() const { return frame_at(direct_->now); }
     // Runs everything due up to `target` (frame starts, timer ticks) and sets the
     // clock there.
     void advance_to(Time target);
     // The program spends this long on slow work.
     void pay(Time cost) {
-        if (in_interrupt_) return;  // an interrupt handler's time is not modelled
-        const Time target = now_ + cost;
-        // Most costs end before anything is due: only the clock moves.
-        if (target < next_frame_time_ && target < timer_.next_tick()) {
-            now_ = target;
+        const Time target = direct_->now + cost;
+        // Most costs end before anything is due: only the clock moves (as the
+        // program's inline reads of text memory do, platform/pc.hpp).
+        if (target < direct_->quiet_until) {
+            direct_->now = target;
             return;
         }
+        if (in_interrupt_) return;  // an interrupt handler's time is not modelled
         advance_to(target);
     }
     // One pass of a spin loop: time moves on to the next thing that can happen.
     void idle();
     // Time moves on to the next frame start, when the host next delivers input.
     void wait_for_next_frame() { advance_to(next_frame_time_); }
-    bool in_retrace() const { return now_ % kUnitsPerFrame < kUnitsPerRetrace; }
+    bool in_retrace() const { return direct_->now % kUnitsPerFrame < kUnitsPerRetrace; }
     // Takes a pending interrupt request if the processor lets it in.
     void deliver_interrupts() {
         if (pic_.irq0_ready() && cpu_.interrupts_enabled() && !in_interrupt_) take_interrupt();
@@ -78,12 +80,17 @@ public:
 
     // ---- bus ----------------------------------------------------------------------------
     void out8(std::uint16_t port, std::uint8_t value) {
-        // The sequencer's ports inline: the map mask changes before each plane's or
-        // each pixel's writes.
+        // Inline, the ports written most: the sequencer's (the map mask changes before
+        // each plane's or each pixel's writes), and the converter and the end of the
+        // interrupt, which a sample player writes at every timer tick.
         if (port == vga_port::sequencer_index) {
             vga_.write_sequencer_index(value);
         } else if (port == vga_port::sequencer_data) {
             vga_.write_sequencer_data(value);
+        } else if (port == PrinterPortDac::kDataPort) {
+            dac_.write(value, direct_->now);
+        } else if (port == InterruptController::kCommandPort) {
+            if (pic_.write(value)) deliver_interrupts();
         } else {
             out8_elsewhere(port, value);
         }
@@ -93,9 +100,9 @@ public:
     // Multi-byte stores take consecutive offsets of the segment, wrapping at 65,536.
     std::uint8_t peek8(Far address) {
         const std::uint32_t linear = linear_address(address);
-        if (const std::uint8_t* page = direct_.pages[linear / kPageSize]) return page[linear % kPageSize];
+        if (const std::uint8_t* page = direct_->pages[linear / kPageSize]) return page[linear % kPageSize];
         if (in_text_memory(linear)) {
-            pay(read_cost_);
+            pay(direct_->read_cost);
             return vga_.text(static_cast<std::uint16_t>(linear - kTextBase));
         }
         return peek8_elsewhere(linear);
@@ -104,7 +111,7 @@ public:
         const std::uint32_t linear = linear_address(address);
         if (in_video_window(linear)) {
             vga_.write_window(static_cast<std::uint16_t>(linear - kVideoBase), value);
-        } else if (std::uint8_t* page = direct_.pages[linear / kPageSize]) {
+        } else if (std::uint8_t* page = direct_->pages[linear / kPageSize]) {
             page[linear % kPageSize] = value;
         } else if (in_text_memory(linear)) {
             vga_.write_text(static_cast<std::uint16_t>(linear - kTextBase), value);
@@ -120,7 +127,7 @@ public:
                 vga_.write_window32(static_cast<std::uint16_t>(linear - kVideoBase), value);
                 return;
             }
-            std::uint8_t* page = direct_.pages[linear / kPageSize];
+            std::uint8_t* page = direct_->pages[linear / kPageSize];
             if (page != nullptr && linear % kPageSize <= kPageSize - 4) {
                 for (unsigned i = 0; i < 4; ++i) page[linear % kPageSize + i] = static_cast<std::uint8_t>(value >> (8 * i));
                 return;
@@ -140,11 +147,10 @@ public:
     // loader places it.
     void attach_memory(std::uint16_t segment, std::span<std::uint8_t> memory);
     // What the program's inline accesses reach while this machine is installed.
-    const detail::DirectAccess& direct_access() const { return direct_; }
+    const detail::DirectAccess& direct_access() const { return *direct_; }
 
     // ---- devices -------------------------------------------------------------------------
     CpuFlags& cpu() { return cpu_; }
-    IntervalTimer& timer() { return timer_; }
     const IntervalTimer& timer() const { return timer_; }
     VectorTable& vectors() { return vectors_; }
     const VectorTable& vectors() const { return vectors_; }
@@ -169,7 +175,7 @@ public:
     std::uint32_t bios_tick_count() const { return bios_tick_count_; }
     std::uint64_t frames_composed() const { return frames_composed_; }
     // How long the program has been doing nothing but wait for a key.
-    Time keyboard_wait() const { return keyboard_.wait(now_); }
+    Time keyboard_wait() const { return keyboard_.wait(direct_->now); }
 
     // ---- trace and end ------------------------------------------------------------------
     void trace(TraceEvent::Kind kind, int value = 0, char scene = 0);
@@ -198,8 +204,13 @@ private:
 
     void start_frame();
     void timer_tick();
-    // A port write to any port but the sequencer's; kept apart, so that the
-    // sequencer's stay small enough to be inlined into the program's loops.
+    // Tells the inline accesses how far a cost may move the clock alone, after the
+    // next frame start, the next timer tick or whether a handler runs has changed.
+    void update_quiet_until() {
+        direct_->quiet_until = in_interrupt_ ? 0 : std::min(next_frame_time_, timer_.next_tick());
+    }
+    // A port write to any port but those out8 handles itself; kept apart, so that
+    // those stay small enough to be inlined.
     [[gnu::noinline]] void out8_elsewhere(std::uint16_t port, std::uint8_t value);
     // The processor takes the timer's request: the handler runs.
     void take_interrupt();
@@ -218,11 +229,16 @@ private:
     // Finds again the pages wholly of plain memory after a change of the EMS mapping
     // or of the program's blocks.
     void map_plain_pages();
+    // The machine keeps detail::direct_access up to date from now on, or its own
+    // again (MachineScope).
+    void attach_direct_access();
+    void detach_direct_access();
+    friend class MachineScope;
 
     Profile profile_;
     Host* host_;
 
-    Time now_ = 0;
+    // The clock is direct_->now.
     Time next_frame_time_ = 0;
     std::uint64_t next_frame_ = 0;
     std::uint16_t latched_start_address_ = 0;
@@ -253,8 +269,11 @@ private:
     // It is reached by the program's inline accesses too, along with the VGA's planes
     // and text memory (platform/pc.hpp).
     static constexpr std::uint32_t kPageSize = detail::DirectAccess::kPageSize;
-    detail::DirectAccess direct_;
-    Time read_cost_;  // one read of video or text memory
+    // While the machine is installed, what it keeps up to date is the program's own
+    // detail::direct_access, so that the inline accesses find it at a fixed place;
+    // otherwise its own.
+    detail::DirectAccess own_direct_;
+    detail::DirectAccess* direct_ = &own_direct_;
     std::uint32_t ems_frame_base_;
 };
 
@@ -278,7 +297,6 @@ public:
 
 private:
     Machine* previous_;
-    const detail::DirectAccess* previous_direct_;
 };
 
 }  // namespace platform

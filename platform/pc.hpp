@@ -35,8 +35,8 @@ std::uint8_t in(std::uint16_t port);
 // Memory at segment:offset. Multi-byte accesses are little-endian and take the
 // consecutive offsets of the same segment, wrapping at 65,536.
 // The byte accesses are inline: those to plain memory, writes to a single plane of the
-// VGA's window and writes to text memory go straight to the memory they reach; the
-// rest go through the machine.
+// VGA's window, writes to text memory and reads of it that reach no frame start or
+// timer tick go straight to the memory they reach; the rest go through the machine.
 namespace detail {
 std::uint8_t peek8_through_machine(std::uint16_t segment, std::uint16_t offset);
 void poke8_through_machine(std::uint16_t segment, std::uint16_t offset, std::uint8_t value);
@@ -45,16 +45,27 @@ void poke8_through_machine(std::uint16_t segment, std::uint16_t offset, std::uin
 namespace memory {
 inline std::uint8_t peek8(std::uint16_t segment, std::uint16_t offset) {
     using detail::DirectAccess;
-    const std::uint32_t linear = ((static_cast<std::uint32_t>(segment) << 4) + offset) & 0xFFFFF;
-    if (const std::uint8_t* page = detail::direct_access->pages[linear / DirectAccess::kPageSize]) {
+    // Unwrapped: past 1 MB, the pages repeat the first ones, and neither video nor
+    // text memory is there.
+    const std::uint32_t linear = (static_cast<std::uint32_t>(segment) << 4) + offset;
+    DirectAccess& direct = detail::direct_access;
+    if (const std::uint8_t* page = direct.pages[linear / DirectAccess::kPageSize]) {
         return page[linear % DirectAccess::kPageSize];
+    }
+    // A read of text memory costs time: at once when nothing falls due before it ends.
+    // (With no machine installed, nothing is quiet: quiet_until is 0.)
+    if (const std::uint32_t text_at = linear - DirectAccess::kTextBase; text_at < DirectAccess::kTextSize) {
+        if (const Time end = direct.now + direct.read_cost; end < direct.quiet_until) {
+            direct.now = end;
+            return direct.text[text_at];
+        }
     }
     return detail::peek8_through_machine(segment, offset);
 }
 inline void poke8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
     using detail::DirectAccess;
-    const DirectAccess& direct = *detail::direct_access;
-    const std::uint32_t linear = ((static_cast<std::uint32_t>(segment) << 4) + offset) & 0xFFFFF;
+    const DirectAccess& direct = detail::direct_access;
+    const std::uint32_t linear = (static_cast<std::uint32_t>(segment) << 4) + offset;  // unwrapped, as above
     if (const std::uint32_t at = linear - DirectAccess::kVideoBase; at < DirectAccess::kVideoSize) {
         if (std::uint8_t* plane = direct.window_plane) {
             direct.plane_marks[at / DirectAccess::kBlockSize] = true;

@@ -22,7 +22,11 @@ public:
         irq0_in_service_ = true;
     }
     // A write to the command port; true when it ended the interrupt in service.
-    bool write(std::uint8_t value);
+    bool write(std::uint8_t value) {
+        if (value != kEndOfInterrupt) return false;
+        irq0_in_service_ = false;
+        return true;
+    }
 
 private:
     bool irq0_pending_ = false;

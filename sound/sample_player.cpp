@@ -60,15 +60,20 @@ void init_sample_channel() {
 }
 
 void sample_tick() {
+    // The handler interrupts the script on the script's own thread, so each word needs
+    // only to be read and written whole: relaxed order, without the cost of a fence at
+    // every store.
+    constexpr auto order = std::memory_order_relaxed;
     auto& channel = SampleChannel;
-    const auto position = static_cast<std::uint16_t>(channel.position + 1);  // 65,535 wraps to 0
-    channel.position = position;
-    if (position == channel.end) {
-        channel.end = channel.next_end.load();
-        channel.current_buffer = channel.next_buffer.load();
-        channel.position = channel.next_start.load();
+    const auto position = static_cast<std::uint16_t>(channel.position.load(order) + 1);  // 65,535 wraps to 0
+    channel.position.store(position, order);
+    if (position == channel.end.load(order)) {
+        channel.end.store(channel.next_end.load(order), order);
+        channel.current_buffer.store(channel.next_buffer.load(order), order);
+        channel.position.store(channel.next_start.load(order), order);
     }
-    io::out(channel.port, memory::peek8(channel.current_buffer, channel.position));
+    io::out(channel.port.load(order),
+            memory::peek8(channel.current_buffer.load(order), channel.position.load(order)));
     io::out(kInterruptControllerPort, kEndOfInterrupt);
 }
 

@@ -35,6 +35,28 @@ TEST(PrinterPortDac, FullChunksGoToTheHostWithoutWaitingForTheFrame) {
     EXPECT_EQ(host.audio_samples.size(), PrinterPortDac::kChunk);
 }
 
+// Each sample at its own moment, i / 11,364 s exactly, across the turns of the
+// second: a level written at a sample's moment reaches that sample, and one written a
+// unit after it misses it and reaches the next. A moment a unit late fails the first,
+// a unit early the second.
+TEST(PrinterPortDac, SamplesFallAtTheirExactMomentsAcrossSeconds) {
+    const std::uint64_t samples = 3 * kAudioRateHz + 5;
+    for (const Time after : {Time{0}, Time{1}}) {
+        TestHost host;
+        PrinterPortDac dac(&host);
+        for (std::uint64_t i = 0; i < samples; ++i) dac.write(static_cast<std::uint8_t>(i), audio_sample_time(i) + after);
+        dac.sample_until(audio_sample_time(samples - 1) + 2);
+        dac.deliver();
+        ASSERT_EQ(host.audio_samples.size(), samples);
+        for (std::uint64_t i = 0; i < samples; ++i) {
+            // Written a unit after its moment, sample i holds the level before: for
+            // sample 0, the one the converter idles at.
+            const auto expected = static_cast<std::uint8_t>(after == 0 ? i : (i == 0 ? 128 : i - 1));
+            ASSERT_EQ(host.audio_samples[i], expected) << "sample " << i << ", written " << after << " after";
+        }
+    }
+}
+
 class ConverterTest : public ::testing::Test {
 protected:
     TestHost host;

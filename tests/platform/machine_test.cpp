@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/machine.hpp"
@@ -84,6 +86,153 @@ TEST_F(MachineTest, ReadsOfVideoAndTextMemoryCostTheirTimeAndOtherReadsNone) {
     EXPECT_EQ(machine.now(), start + 2 * nanoseconds(machine.profile().read_cost_ns));
     memory::poke8(kTextSegment, 0, 1);  // writes are free
     EXPECT_EQ(machine.now(), start + 2 * nanoseconds(machine.profile().read_cost_ns));
+}
+
+// Addresses past 1 MB wrap to the start (the address line A20 is off), whether the
+// byte they reach is in a page of plain memory (the program's block at 4000h) or not
+// (the pages of the vector table and of the EMS driver's header).
+struct WrapCase {
+    const char* what;
+    std::uint16_t segment;
+    std::uint16_t offset;
+    std::uint32_t wrapped;  // the linear address reached
+};
+
+class AddressWrapTest : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(AddressWrapTest, AccessesPastOneMegabyteReachTheFirstSixtyFourKilobytes) {
+    const WrapCase& c = GetParam();
+    Machine machine;
+    MachineScope scope{machine};
+    std::vector<std::uint8_t> block(0xC000);  // 4000h to FFFFh: pages 4 to 15 whole
+    program::place_data(0x0400, block);
+    memory::poke8(c.segment, c.offset, 0xA7);
+    EXPECT_EQ(machine.read_memory(c.wrapped), 0xA7) << c.what;
+    if (c.wrapped >= 0x4000) {
+        EXPECT_EQ(block[c.wrapped - 0x4000], 0xA7) << c.what;
+    }
+    EXPECT_EQ(memory::peek8(c.segment, c.offset), 0xA7) << c.what;
+    memory::poke8(0, static_cast<std::uint16_t>(c.wrapped), 0x3C);  // the same byte below 1 MB
+    EXPECT_EQ(memory::peek8(c.segment, c.offset), 0x3C) << c.what;
+    EXPECT_EQ(machine.peek8(Far{c.segment, c.offset}), 0x3C) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddressWrapTest,
+    ::testing::Values(WrapCase{"the first byte past 1 MB: the vector table", 0xFF00, 0x1000, 0x0000},
+                      WrapCase{"the EMS driver's header", 0xFFFF, 0x3012, 0x3002},
+                      WrapCase{"the program's block's first byte", 0xFFFF, 0x4010, 0x4000},
+                      WrapCase{"inside the block, from another segment", 0xFF00, 0x5234, 0x4234},
+                      WrapCase{"the highest address a segment reaches", 0xFFFF, 0xFFFF, 0xFFEF}));
+
+// A read of text memory that reaches a timer tick or a frame start: the program's
+// inline read and the machine's own take the tick or the frame at its moment, as the
+// clock passes it, and move the clock by the read's cost, exactly. Each case places the
+// read's end against the event: one unit before it, on it, one unit after it.
+enum class ReadWay { inline_access, machine };
+enum class Event { timer_tick, frame_start, reprogrammed_tick };
+
+struct ClockCase {
+    const char* what;
+    Event event;
+    std::int64_t end_from_event;  // the read ends this many units after the event
+};
+
+class TextReadClockTest : public ::testing::TestWithParam<std::tuple<ClockCase, ReadWay>> {};
+
+TEST_P(TextReadClockTest, ReadTakesWhatFallsDueUpToItsEndAndNothingAfter) {
+    const auto& [c, way] = GetParam();
+    TestHost host;
+    int frames_started = 0;
+    host.on_frame_start = [&](std::uint64_t, Machine&) { ++frames_started; };
+    Machine machine{Profile{}, &host};
+    MachineScope scope{machine};
+    const Time cost = nanoseconds(machine.profile().read_cost_ns);
+
+    // The timer ticks every `divisor` clocks from `programmed` on.
+    const auto program_timer = [](std::uint16_t divisor) {
+        io::out(IntervalTimer::kControlPort, 0x36);
+        io::out(IntervalTimer::kCounter0Port, static_cast<std::uint8_t>(divisor & 0xFF));
+        io::out(IntervalTimer::kCounter0Port, static_cast<std::uint8_t>(divisor >> 8));
+    };
+    machine.advance_to(frame_start(1) + kUnitsPerFrame / 3);
+    Time programmed = machine.now();
+    Time period = 1'000 * kUnitsPerPitClock;
+    program_timer(1'000);
+    Time event = 0;
+    switch (c.event) {
+    case Event::timer_tick: event = programmed + 3 * period; break;
+    case Event::frame_start: event = frame_start(3); break;
+    case Event::reprogrammed_tick: event = programmed + period / 2; break;
+    }
+    const Time end = static_cast<Time>(static_cast<std::int64_t>(event) + c.end_from_event);
+    if (c.event == Event::reprogrammed_tick) {
+        // Set shortly before the read to tick sooner than the old count would have:
+        // the read must find the new tick.
+        const auto divisor = static_cast<std::uint16_t>(cost / kUnitsPerPitClock + 2);
+        period = divisor * kUnitsPerPitClock;
+        programmed = event - period;
+        machine.advance_to(programmed);
+        program_timer(divisor);
+    }
+    machine.advance_to(end - cost);
+    ASSERT_EQ(machine.now(), end - cost);
+    const std::uint32_t ticks_before = machine.bios_tick_count();
+    const int frames_before = frames_started;
+    memory::poke8(kTextSegment, 7, 0x5A);
+    const std::uint8_t value =
+        way == ReadWay::inline_access ? memory::peek8(kTextSegment, 7) : machine.peek8(Far{kTextSegment, 7});
+
+    EXPECT_EQ(value, 0x5A);
+    EXPECT_EQ(machine.now(), end) << c.what;
+    // The ticks and frame starts in (end - cost, end], each counted once.
+    const auto ticks_up_to = [&](Time t) { return t < programmed + period ? 0 : (t - programmed) / period; };
+    EXPECT_EQ(machine.bios_tick_count() - ticks_before, ticks_up_to(end) - ticks_up_to(end - cost)) << c.what;
+    EXPECT_EQ(frames_started - frames_before,
+              static_cast<int>(frame_at(end) - frame_at(end - cost))) << c.what;
+    const bool reaches_event = c.end_from_event >= 0;
+    if (c.event == Event::frame_start) {
+        EXPECT_EQ(frames_started - frames_before, reaches_event ? 1 : 0) << c.what;
+    } else {
+        EXPECT_EQ(machine.bios_tick_count() - ticks_before, reaches_event ? 1u : 0u) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, TextReadClockTest,
+    ::testing::Combine(::testing::Values(ClockCase{"ends before a timer tick", Event::timer_tick, -1},
+                                         ClockCase{"ends on a timer tick", Event::timer_tick, 0},
+                                         ClockCase{"ends after a timer tick", Event::timer_tick, 1},
+                                         ClockCase{"ends before a frame start", Event::frame_start, -1},
+                                         ClockCase{"ends on a frame start", Event::frame_start, 0},
+                                         ClockCase{"ends after a frame start", Event::frame_start, 1},
+                                         ClockCase{"ends before a tick reprogrammed sooner", Event::reprogrammed_tick, -1},
+                                         ClockCase{"ends on a tick reprogrammed sooner", Event::reprogrammed_tick, 0},
+                                         ClockCase{"ends after a tick reprogrammed sooner", Event::reprogrammed_tick, 1}),
+                       ::testing::Values(ReadWay::inline_access, ReadWay::machine)));
+
+// Inside the timer's handler time stands still: a read there costs nothing, and once
+// the handler is done the reads pay again.
+TEST_F(MachineTest, TextReadsInTheTimerHandlerCostNothingAndPayAgainAfterIt) {
+    std::vector<Time> during;
+    Far previous{};
+    const Far handler = program::code_address([&] {
+        const Time before = machine.now();
+        memory::peek8(kTextSegment, 0);
+        machine.peek8(Far{kTextSegment, 1});
+        during.push_back(machine.now() - before);
+        io::out(InterruptController::kCommandPort, InterruptController::kEndOfInterrupt);
+    }, "reading handler");
+    previous = vectors::get(0x08);
+    vectors::set(0x08, handler);
+    cpu::sti();
+    machine.advance_to(machine.timer().next_tick());
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_EQ(during[0], 0u);
+    const Time start = machine.now();
+    memory::peek8(kTextSegment, 0);
+    EXPECT_EQ(machine.now(), start + nanoseconds(machine.profile().read_cost_ns));
+    vectors::set(0x08, previous);
 }
 
 }  // namespace
@@ -208,6 +357,47 @@ TEST(MachineScopeTest, AccessesGoToTheInstalledMachineAndFailWithNone) {
     EXPECT_EQ(inner.vga().text(0), 'I');
     EXPECT_NE(outer.vga().text(0), 'I');
     EXPECT_THROW(memory::peek8(0x1000, 3), MachineFault);
+}
+
+// What the inline accesses reach moves with the installed machine: each machine's
+// clock, the plane its window writes to and its text memory, kept while another is
+// installed inside its scope and again after.
+TEST(MachineScopeTest, InlineAccessesFollowTheInstalledMachinesClockAndPlanes) {
+    Machine outer;
+    Machine inner;
+    const Time cost = nanoseconds(outer.profile().read_cost_ns);
+    MachineScope outer_scope{outer};
+    video_bios::set_mode(0x13);
+    io::out(0x3C4, 0x04);
+    io::out(0x3C5, 0x06);  // chain-4 off
+    io::out(0x3C4, 0x02);
+    io::out(0x3C5, 0x04);  // plane 2 alone
+    memory::peek8(kTextSegment, 0);
+    const Time outer_time = outer.now();
+    {
+        MachineScope inner_scope{inner};
+        EXPECT_EQ(inner.now(), 0u);
+        inner.advance_to(kUnitsPerFrame / 2);
+        memory::peek8(kTextSegment, 0);
+        memory::peek8(kTextSegment, 0);
+        EXPECT_EQ(inner.now(), kUnitsPerFrame / 2 + 2 * cost);
+        EXPECT_EQ(outer.now(), outer_time);
+        memory::poke8(kTextSegment, 4, 'i');
+        {
+            MachineScope outer_again{outer};  // the same machine installed twice over
+            memory::poke8(kTextSegment, 4, 'o');
+            memory::peek8(kTextSegment, 4);
+            EXPECT_EQ(outer.now(), outer_time + cost);
+        }
+        EXPECT_EQ(memory::peek8(kTextSegment, 4), 'i');
+        EXPECT_EQ(inner.now(), kUnitsPerFrame / 2 + 3 * cost);
+    }
+    EXPECT_EQ(outer.now(), outer_time + cost);
+    EXPECT_EQ(outer.vga().text(4), 'o');
+    memory::poke8(kVideoSegment, 9, 0x77);
+    EXPECT_EQ(outer.vga().plane(2)[9], 0x77);
+    EXPECT_EQ(outer.vga().plane(0)[9], 0x00);
+    EXPECT_EQ(inner.vga().plane(2)[9], 0x00);
 }
 
 // REP STOSD over program memory: runs across the blocks' 4 KB pages, over a block that
