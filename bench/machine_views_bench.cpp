@@ -11,17 +11,18 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/data_set.hpp"
 #include "host/core/input_script.hpp"
 #include "host/core/machine_views.hpp"
 #include "host/core/run.hpp"
 #include "host/core/scaling.hpp"
 #include "host/core/session.hpp"
 #include "platform/machine_look.hpp"
-#include "tools/zekdata/zekdata.hpp"
 
 namespace {
 
@@ -93,16 +94,9 @@ void print(const char* what, std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::filesystem::path data;
-    if (argc > 1) {
-        data = argv[1];
-    } else {
-        data = std::filesystem::temp_directory_path() / "zek_machine_views_bench_data";
-        if (const std::string error = zekdata::write_data_files(data); !error.empty()) {
-            std::fprintf(stderr, "machine_views_bench: %s\n", error.c_str());
-            return 1;
-        }
-    }
+    const std::optional<std::filesystem::path> found = bench_data_set(argc, argv, "machine_views_bench");
+    if (!found) return 1;
+    const std::filesystem::path& data = *found;
     Timed timed;
     host::Session session(timed, nullptr, nullptr);
     for (const host::InputEvent& event : host::parse_input_script("140:c")) session.input().add(event);

@@ -9,12 +9,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
+#include "bench/data_set.hpp"
 #include "host/core/input_script.hpp"
 #include "host/core/run.hpp"
 #include "host/core/session.hpp"
-#include "tools/zekdata/zekdata.hpp"
 
 namespace {
 
@@ -49,16 +50,9 @@ double seek_seconds(std::uint64_t frame, const std::filesystem::path& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::filesystem::path data;
-    if (argc > 1) {
-        data = argv[1];
-    } else {
-        data = std::filesystem::temp_directory_path() / "zek_seek_bench_data";
-        if (const std::string error = zekdata::write_data_files(data); !error.empty()) {
-            std::fprintf(stderr, "seek_bench: %s\n", error.c_str());
-            return 1;
-        }
-    }
+    const std::optional<std::filesystem::path> found = bench_data_set(argc, argv, "seek_bench");
+    if (!found) return 1;
+    const std::filesystem::path& data = *found;
     const auto survey_start = std::chrono::steady_clock::now();
     const host::Survey survey = host::survey_show(setup_key(), platform::Profile{}, data);
     const double survey_time = seconds_since(survey_start);

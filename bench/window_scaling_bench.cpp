@@ -12,16 +12,17 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/data_set.hpp"
 #include "host/core/input_script.hpp"
 #include "host/core/run.hpp"
 #include "host/core/scaling.hpp"
 #include "host/core/session.hpp"
 #include "platform/clock.hpp"
-#include "tools/zekdata/zekdata.hpp"
 
 namespace {
 
@@ -96,16 +97,9 @@ void measure(const std::filesystem::path& data, int width, int height, host::Loo
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::filesystem::path data;
-    if (argc > 1) {
-        data = argv[1];
-    } else {
-        data = std::filesystem::temp_directory_path() / "zek_window_scaling_bench_data";
-        if (const std::string error = zekdata::write_data_files(data); !error.empty()) {
-            std::fprintf(stderr, "window_scaling_bench: %s\n", error.c_str());
-            return 1;
-        }
-    }
+    const std::optional<std::filesystem::path> found = bench_data_set(argc, argv, "window_scaling_bench");
+    if (!found) return 1;
+    const std::filesystem::path& data = *found;
     measure(data, 960, 720, host::Look::sharp, "sharp");
     measure(data, 1440, 1080, host::Look::sharp, "sharp");
     measure(data, 1440, 1080, host::Look::crt, "crt");
