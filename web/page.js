@@ -749,7 +749,7 @@
     const phoneSideways = matchMedia("(orientation: landscape) and (max-height: 540px)").matches;
     stage.classList.toggle("overlay", phoneSideways);
     const room = screen.getBoundingClientRect();
-    // The inspector's panel (inspector.js), when open, takes its room beside or under it.
+    // The inspector's panel (machine_views.js), when open, takes its room beside or under it.
     const taken = window.zekInspectorRoom ? window.zekInspectorRoom() : { width: 0, height: 0 };
     const roomWidth = room.width - taken.width;
     // Upright on a phone, the picture spans the width and the room grows to fit it.

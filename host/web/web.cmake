@@ -43,7 +43,7 @@ target_link_options(zekdemo_web PRIVATE
 
 # The page's own files, copied beside the module whenever they change.
 set(ZEK_WEB_PAGE_OUTPUTS "")
-foreach(name index.html page.js display.js audio_feed.js inspector.js style.css)
+foreach(name index.html page.js display.js audio_feed.js machine_views.js style.css)
   add_custom_command(
     OUTPUT "${ZEK_WEB_SITE}/${name}"
     COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/${name}" "${ZEK_WEB_SITE}/${name}"

@@ -44,7 +44,7 @@ struct PageInput {
     bool data_pending = false;
 };
 
-// The inspector of the page (web/inspector.js): opened and shut by the page, it looks
+// The inspector of the page (web/machine_views.js): opened and shut by the page, it looks
 // at each frame shown while open, and the page fetches its views when told.
 struct PageInspector {
     bool open = false;
