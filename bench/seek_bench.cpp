@@ -34,12 +34,14 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A run unseen to `frame`, ended there: what a seek to it costs.
-double seek_seconds(std::uint64_t frame, const std::filesystem::path& data) {
+// A run unseen to `frame`, ended there: what a seek to it costs, from the last
+// checkpoint of `survey` before it when one is given.
+double seek_seconds(std::uint64_t frame, const std::filesystem::path& data, const host::Survey* survey) {
     Quiet quiet;
     host::Session session(quiet, nullptr, nullptr);
     for (const host::InputEvent& event : setup_key()) session.input().add(event);
     session.input().close();
+    if (survey != nullptr) session.surveyed(*survey);
     session.start_at(host::Moment::at_frame(frame));
     session.end_after(host::Moment::at_frame(frame));
     const auto start = std::chrono::steady_clock::now();
@@ -58,15 +60,25 @@ int main(int argc, char** argv) {
     const double survey_time = seconds_since(survey_start);
     std::printf("survey (a quiet run of the whole show, %llu frames): %.3f s\n",
                 static_cast<unsigned long long>(survey.last_frame), survey_time);
+    std::printf("checkpoints kept by the survey: %zu\n", survey.checkpoints.size());
     double worst = 0;
+    double worst_from_start = 0;
     for (std::uint64_t tenth = 1; tenth <= 10; ++tenth) {
         const std::uint64_t frame = tenth == 10 ? survey.last_frame - 1 : survey.last_frame * tenth / 10;
         // The best of three: the machine is shared.
         double best = 1e9;
-        for (int run = 0; run < 3; ++run) best = std::min(best, seek_seconds(frame, data));
+        double best_from_start = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            best = std::min(best, seek_seconds(frame, data, &survey));
+            best_from_start = std::min(best_from_start, seek_seconds(frame, data, nullptr));
+        }
         worst = std::max(worst, best);
-        std::printf("seek to frame %6llu (%3llu%% of the show): %.3f s\n", static_cast<unsigned long long>(frame),
-                    static_cast<unsigned long long>(tenth * 10), best);
+        worst_from_start = std::max(worst_from_start, best_from_start);
+        std::printf("seek to frame %6llu (%3llu%% of the show): %.3f s; without checkpoints %.3f s\n",
+                    static_cast<unsigned long long>(frame), static_cast<unsigned long long>(tenth * 10), best,
+                    best_from_start);
     }
-    std::printf("worst seek: %.3f s\n", worst);
+    std::printf("worst seek without checkpoints (all the way from program start): %.3f s\n", worst_from_start);
+    std::printf("worst seek, after the survey: %.3f s\n", worst);
+    std::printf("worst first seek (the survey, then the seek): %.3f s\n", survey_time + worst);
 }

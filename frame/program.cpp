@@ -39,6 +39,47 @@ void load_program_image() {
     store::attach_program_memory();
 }
 
+struct ProgramImage {
+    SetupState setup;
+    store::EmsStoreState ems_store;
+    store::LoaderState loader;
+    sound::SamplePlayerKept player;
+    video::ScreenState screen;
+    video::PaletteState palettes;
+    scenes::StarfieldState starfield;
+    scenes::IntroPanelsState intro_panels;
+    scenes::ZoomAnimationState zoom_animation;
+    scenes::TextScrollerState text_scroller;
+    scenes::PictureZoomState picture_zoom;
+    scenes::DotTrailState dot_trail;
+    scenes::BallScrollerState ball_scroller;
+    scenes::EndScrollerState end_scroller;
+};
+
+std::shared_ptr<const ProgramImage> keep_program_image() {
+    return std::make_shared<const ProgramImage>(ProgramImage{
+        setup, store::ems_store, store::loader, sound::keep_sample_player(), video::screen, video::palettes,
+        scenes::starfield, scenes::intro_panels, scenes::zoom_animation, scenes::text_scroller, scenes::picture_zoom,
+        scenes::dot_trail, scenes::ball_scroller, scenes::end_scroller});
+}
+
+void restore_program_image(const ProgramImage& image) {
+    setup = image.setup;
+    store::ems_store = image.ems_store;
+    store::loader = image.loader;
+    sound::restore_sample_player(image.player);
+    video::screen = image.screen;
+    video::palettes = image.palettes;
+    scenes::starfield = image.starfield;
+    scenes::intro_panels = image.intro_panels;
+    scenes::zoom_animation = image.zoom_animation;
+    scenes::text_scroller = image.text_scroller;
+    scenes::picture_zoom = image.picture_zoom;
+    scenes::dot_trail = image.dot_trail;
+    scenes::ball_scroller = image.ball_scroller;
+    scenes::end_scroller = image.end_scroller;
+}
+
 void run_program() {
     load_program_image();
     demo_script();

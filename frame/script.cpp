@@ -106,6 +106,10 @@ void cue_5() {
 // `passes`, where given, is the scene's own count of its passes, for the trace.
 void play_scene(char scene, std::uint16_t (*frame_loop)(), const std::uint32_t* passes = nullptr) {
     trace::scene_start(scene);
+    if (!trace::plays_scene(scene)) {
+        trace::scene_end(scene);
+        return;
+    }
     if (const std::uint16_t abort_code = frame_loop()) {
         trace::abort(abort_code);
         exit_path();
@@ -225,10 +229,12 @@ void demo_script() {
 
     // Scene I
     trace::scene_start('I');
-    scenes::start_end_scroller();                    // 46
-    if (const std::uint16_t abort_code = scenes::run_end_scroller_scene()) {  // 47
-        trace::abort(abort_code);
-        exit_path();
+    if (trace::plays_scene('I')) {
+        scenes::start_end_scroller();                    // 46
+        if (const std::uint16_t abort_code = scenes::run_end_scroller_scene()) {  // 47
+            trace::abort(abort_code);
+            exit_path();
+        }
     }
     trace::scene_end('I');
 

@@ -4,6 +4,7 @@
 // gets each printed line as well.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/host.hpp"
@@ -34,6 +36,14 @@ public:
     DosResult close_file(std::uint16_t handle);
     // Service 4Ch: every file is closed.
     void close_all_files() { open_files_.clear(); }
+
+    // Whether a file is open: a snapshot of the machine is taken only while none is.
+    bool files_open() const {
+        return std::any_of(open_files_.begin(), open_files_.end(), [](const auto& file) { return file != nullptr; });
+    }
+    // The console's line that has no line feed yet: what a snapshot keeps of DOS.
+    const std::string& console_pending() const { return console_line_; }
+    void restore_console(std::string line) { console_line_ = std::move(line); }
 
     // One printed character, for the host's copy of the console: a line for each
     // line feed.

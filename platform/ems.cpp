@@ -15,6 +15,36 @@ Ems::Ems(const Profile& profile, std::uint16_t frame_segment)
     std::copy(name.begin(), name.end(), header_.begin() + 10);
 }
 
+Ems::Ems(const Ems& other) : frame_segment_(other.frame_segment_) {
+    *this = other;
+}
+
+Ems& Ems::operator=(const Ems& other) {
+    if (this == &other) return *this;
+    header_ = other.header_;
+    failures_ = other.failures_;
+    frame_segment_ = other.frame_segment_;
+    total_pages_ = other.total_pages_;
+    free_pages_ = other.free_pages_;
+    next_handle_ = other.next_handle_;
+    map_calls_ = other.map_calls_;
+    handles_ = other.handles_;
+    // The mappings reach the copied pages: the same handle's page of the same number.
+    for (int p = 0; p < kPhysicalPages; ++p) {
+        const auto i = static_cast<std::size_t>(p);
+        mapping_[i].reset();
+        frame_pages_[i] = nullptr;
+        if (const std::optional<Mapping>& theirs = other.mapping_[i]) {
+            const std::vector<Page>& their_pages = other.handles_.at(theirs->handle);
+            const auto logical = static_cast<std::size_t>(theirs->page - their_pages.data());
+            Page& page = handles_.at(theirs->handle)[logical];
+            mapping_[i] = Mapping{theirs->handle, &page};
+            frame_pages_[i] = page.data();
+        }
+    }
+    return *this;
+}
+
 Ems::Result Ems::get_page_frame() const {
     if (failures_.frame) return {kSoftwareFailure};
     return {kOk, frame_segment_};

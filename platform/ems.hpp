@@ -36,6 +36,9 @@ public:
     static constexpr std::uint16_t kEntryOffset = 0x0012;
 
     Ems(const Profile& profile, std::uint16_t frame_segment);
+    // A copy holds pages of its own, mapped as the original's are.
+    Ems(const Ems& other);
+    Ems& operator=(const Ems& other);
 
     // The driver's device header, as memory at kDriverSegment:0.
     std::uint8_t& header_byte(std::uint16_t offset) { return header_[offset % kHeaderBytes]; }

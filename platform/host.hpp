@@ -47,6 +47,14 @@ public:
     // could not be opened, for instance. For the person running it, not the show.
     virtual void notice(std::string_view message) = 0;
     virtual void trace(const TraceEvent& event) = 0;
+    // Whether the program plays the scene that has just begun. A host on its way to a
+    // later moment may hold the program and the machine as they stood at a later
+    // scene's start in an earlier run: it then lets the program pass over the scenes
+    // before that one, and at that one's start puts that state in place.
+    virtual bool plays_scene(char scene, Machine& machine) {
+        (void)scene, (void)machine;
+        return true;
+    }
 };
 
 }  // namespace platform

@@ -35,6 +35,13 @@ public:
     }
     // Hands what is recorded and not yet delivered to the host.
     void deliver();
+    // Takes up the state of `kept` (a copy made earlier, of this converter or another),
+    // the levels it had recorded and not delivered included; the host stays this one's.
+    void restore(const PrinterPortDac& kept) {
+        Host* const host = host_;
+        *this = kept;
+        host_ = host;
+    }
 
 private:
     // The next sample's moment, stepped on from the last one's: a sample's moment in

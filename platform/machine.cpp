@@ -288,6 +288,57 @@ void Machine::finish() {
 }
 
 // ---------------------------------------------------------------------------
+// Snapshots
+
+Machine::Snapshot Machine::snapshot() const {
+    if (!can_snapshot()) throw MachineFault("a snapshot of the machine while a handler runs or a file is open");
+    return Snapshot{direct_->now,
+                    next_frame_time_,
+                    next_frame_,
+                    latched_start_address_,
+                    frames_composed_,
+                    bios_tick_count_,
+                    last_status_read_time_,
+                    last_status_retrace_,
+                    cpu_,
+                    timer_,
+                    pic_,
+                    vectors_.kept(),
+                    keyboard_,
+                    mouse_,
+                    dac_,
+                    vga_,
+                    video_bios_.kept(),
+                    dos_.console_pending(),
+                    ems_};
+}
+
+void Machine::restore(const Snapshot& snapshot) {
+    if (!can_snapshot()) throw MachineFault("a snapshot taken up while a handler runs or a file is open");
+    vectors_.restore(snapshot.vectors);
+    direct_->now = snapshot.now;
+    next_frame_time_ = snapshot.next_frame_time;
+    next_frame_ = snapshot.next_frame;
+    latched_start_address_ = snapshot.latched_start_address;
+    frames_composed_ = snapshot.frames_composed;
+    bios_tick_count_ = snapshot.bios_tick_count;
+    last_status_read_time_ = snapshot.last_status_read_time;
+    last_status_retrace_ = snapshot.last_status_retrace;
+    cpu_ = snapshot.cpu;
+    timer_ = snapshot.timer;
+    pic_ = snapshot.pic;
+    keyboard_ = snapshot.keyboard;
+    mouse_ = snapshot.mouse;
+    dac_.restore(snapshot.dac);
+    vga_.restore(snapshot.vga);
+    video_bios_.restore(snapshot.video_bios);
+    dos_.restore_console(snapshot.console_line);
+    ems_ = snapshot.ems;
+    map_plain_pages();
+    update_quiet_until();
+}
+
+// ---------------------------------------------------------------------------
 // The installed machine
 
 namespace detail {

@@ -177,8 +177,45 @@ public:
     // How long the program has been doing nothing but wait for a key.
     Time keyboard_wait() const { return keyboard_.wait(direct_->now); }
 
+    // ---- snapshots ----------------------------------------------------------------------
+    // The machine's whole state between two steps of the program: no handler running
+    // and no file open. The program's own memory is not in it (the program keeps its
+    // blocks itself), nor the last composed picture.
+    struct Snapshot {
+        Time now;
+        Time next_frame_time;
+        std::uint64_t next_frame;
+        std::uint16_t latched_start_address;
+        std::uint64_t frames_composed;
+        std::uint32_t bios_tick_count;
+        Time last_status_read_time;
+        bool last_status_retrace;
+        CpuFlags cpu;
+        IntervalTimer timer;
+        InterruptController pic;
+        VectorTable::Kept vectors;
+        Keyboard keyboard;
+        Mouse mouse;
+        PrinterPortDac dac;
+        Vga vga;
+        VideoBios::Kept video_bios;
+        std::string console_line;
+        Ems ems;
+    };
+    // Whether a snapshot can be taken now: between two steps of the program, with no
+    // file open.
+    bool can_snapshot() const { return !in_interrupt_ && !dos_.files_open(); }
+    Snapshot snapshot() const;
+    // Takes up a snapshot of this machine or of another of the same profile, on which
+    // the same program placed the same routines and blocks: from here on the machine
+    // goes on as that one did. Its host stays this one's, and all it shows counts as
+    // changed.
+    void restore(const Snapshot& snapshot);
+
     // ---- trace and end ------------------------------------------------------------------
     void trace(TraceEvent::Kind kind, int value = 0, char scene = 0);
+    // Whether the program plays the scene that has just begun (see Host).
+    bool plays_scene(char scene) { return host_ == nullptr || host_->plays_scene(scene, *this); }
     // An event of the host's own, told in words.
     void trace_note(TraceEvent::Kind kind, std::string_view detail);
     // The program has ended: the host gets what it has not yet received (sound up to

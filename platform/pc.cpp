@@ -169,6 +169,7 @@ void terminate(std::uint8_t status) {
 namespace trace {
 void setup_key(char character) { pc().trace(TraceEvent::Kind::key, character); }
 void scene_start(char scene) { pc().trace(TraceEvent::Kind::scene_start, 0, scene); }
+bool plays_scene(char scene) { return pc().plays_scene(scene); }
 void scene_end(char scene, int passes) { pc().trace(TraceEvent::Kind::scene_end, passes, scene); }
 void cue(int number) { pc().trace(TraceEvent::Kind::cue, number); }
 void abort(int code) { pc().trace(TraceEvent::Kind::abort, code); }

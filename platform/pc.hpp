@@ -155,6 +155,10 @@ DosResult close_file(std::uint16_t handle);                                     
 namespace trace {
 void setup_key(char character);
 void scene_start(char scene);
+// Whether the program plays the scene that has just begun: a host on its way to a
+// later moment may pass over it, and put in place at a later scene's start the state
+// that an earlier run had there. Always so when nothing is passed over.
+bool plays_scene(char scene);
 // `passes`: how many passes the scene's loop ran, for a scene whose length is counted
 // in passes rather than frames (0: not counted).
 void scene_end(char scene, int passes = 0);

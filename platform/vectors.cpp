@@ -31,6 +31,20 @@ Far VectorTable::code_address(std::function<void()> routine, std::string_view na
     return address;
 }
 
+VectorTable::Kept VectorTable::kept() const {
+    Kept kept{table_, {}};
+    for (const NativeCode& code : code_) kept.routines.push_back(code.name);
+    return kept;
+}
+
+void VectorTable::restore(const Kept& kept) {
+    const bool same = kept.routines.size() == code_.size() &&
+                      std::equal(code_.begin(), code_.end(), kept.routines.begin(),
+                                 [](const NativeCode& code, const std::string& name) { return code.name == name; });
+    if (!same) throw MachineFault("a kept vector table whose routines are not this machine's");
+    table_ = kept.table;
+}
+
 const std::function<void()>* VectorTable::routine_at(Far address) const {
     if (found_ < code_.size() && code_[found_].address == address) return &code_[found_].routine;
     const auto code = std::find_if(code_.begin(), code_.end(), [&](const NativeCode& c) { return c.address == address; });

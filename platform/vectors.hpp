@@ -33,6 +33,16 @@ public:
     // The routine at `address`, or nullptr when no code is there.
     const std::function<void()>* routine_at(Far address) const;
 
+    // The table as it stands, and the routines' names in the order of their addresses:
+    // what a snapshot of the machine keeps.
+    struct Kept {
+        std::array<std::uint8_t, kTableBytes> table;
+        std::vector<std::string> routines;
+    };
+    Kept kept() const;
+    // Takes up a kept table. Its routines must be this table's, at the same addresses.
+    void restore(const Kept& kept);
+
 private:
     struct NativeCode {
         Far address;

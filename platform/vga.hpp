@@ -157,6 +157,15 @@ public:
         return planes_[graphics_[4] & 3][offset];
     }
 
+    // Takes up the state of `kept` (a copy of this VGA, or of another, made earlier),
+    // staying connected as it is: all it shows counts as changed.
+    void restore(const Vga& kept) {
+        *this = kept;
+        mark_all_blocks();
+        display_changed_ = true;
+        update_window_plane();
+    }
+
     // Lets `direct` reach the plane that the window writes to, text memory and their
     // marks, and keeps its plane up to date from now on: such writes are those of
     // write_window and write_text. A copy of the VGA is not connected.
@@ -332,16 +341,22 @@ private:
     std::array<bool, kTextSize / kBlockSize> text_block_written_{};
     bool display_changed_ = true;
     bool composed_ = false;
-    // The DirectAccess that this VGA keeps up to date. A copy starts unconnected; a
-    // VGA is not assigned to, which would leave the connected one's plane behind.
+    // The DirectAccess that this VGA keeps up to date. A copy starts unconnected; an
+    // assignment keeps the connection it had. Only restore() assigns, and tells the
+    // connected one of the plane that the window now writes to.
     struct Link {
         detail::DirectAccess* to = nullptr;
         Link() = default;
         Link(const Link&) {}
-        Link& operator=(const Link&) = delete;
+        Link& operator=(const Link&) { return *this; }
     };
     Link link_;
     std::uint16_t composed_start_address_ = 0;
+
+    Vga& operator=(const Vga&) = default;
+
+public:
+    Vga(const Vga&) = default;
 };
 
 // Register files and DAC contents that the video BIOS loads for its modes.

@@ -31,6 +31,17 @@ public:
 
     std::uint64_t dac_block_calls() const { return dac_block_calls_; }
 
+    // What a snapshot of the machine keeps of the BIOS.
+    struct Kept {
+        std::uint8_t mode;
+        std::uint64_t dac_block_calls;
+    };
+    Kept kept() const { return {mode_, dac_block_calls_}; }
+    void restore(const Kept& kept) {
+        mode_ = kept.mode;
+        dac_block_calls_ = kept.dac_block_calls;
+    }
+
 private:
     void scroll_text_up();
 

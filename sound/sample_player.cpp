@@ -53,6 +53,29 @@ void reset_sample_player() {
     player = PlayerState{};
 }
 
+SamplePlayerKept keep_sample_player() {
+    const auto& c = SampleChannel;
+    SamplePlayerKept kept{{}, c.current_buffer, c.position, c.end, c.next_buffer, c.next_start, c.next_end, c.port,
+                          sample_buffer, player.saved_timer_vector, player.running};
+    for (std::size_t i = 0; i < c.buffer.size(); ++i) kept.buffer[i] = c.buffer[i];
+    return kept;
+}
+
+void restore_sample_player(const SamplePlayerKept& kept) {
+    auto& c = SampleChannel;
+    for (std::size_t i = 0; i < c.buffer.size(); ++i) c.buffer[i] = kept.buffer[i];
+    c.current_buffer = kept.current_buffer;
+    c.position = kept.position;
+    c.end = kept.end;
+    c.next_buffer = kept.next_buffer;
+    c.next_start = kept.next_start;
+    c.next_end = kept.next_end;
+    c.port = kept.port;
+    sample_buffer = kept.samples;
+    player.saved_timer_vector = kept.saved_timer_vector;
+    player.running = kept.running;
+}
+
 void init_sample_channel() {
     for (int i = 0; i < kSampleBuffers; ++i) {
         SampleChannel.buffer[static_cast<std::size_t>(i)] = sample_buffer_segment(i);

@@ -47,6 +47,25 @@ using SampleBuffer = std::array<std::uint8_t, kSampleBufferSize>;
 extern std::array<SampleBuffer, kSampleBuffers> sample_buffer;
 std::uint16_t sample_buffer_segment(int index);
 
+// The player as it stands: the channel's words, the buffers, whether it runs and the
+// timer vector it keeps. For a snapshot of the program, taken up again by
+// restore_sample_player.
+struct SamplePlayerKept {
+    std::array<std::uint16_t, kSampleBuffers> buffer;
+    std::uint16_t current_buffer;
+    std::uint16_t position;
+    std::uint16_t end;
+    std::uint16_t next_buffer;
+    std::uint16_t next_start;
+    std::uint16_t next_end;
+    std::uint16_t port;
+    std::array<SampleBuffer, kSampleBuffers> samples;
+    platform::Far saved_timer_vector;
+    bool running;
+};
+SamplePlayerKept keep_sample_player();
+void restore_sample_player(const SamplePlayerKept& kept);
+
 void init_sample_channel();
 void start_sampler();
 void stop_sampler();

@@ -34,6 +34,20 @@ bool InputQueue::key_waiting() const {
     return std::any_of(waiting_.begin(), waiting_.end(), [](const InputEvent& e) { return e.key.has_value(); });
 }
 
+bool InputQueue::same_up_to(std::uint64_t frame, const std::vector<InputEvent>& input) const {
+    std::vector<InputEvent> ours;
+    for (const InputEvent& event : all()) {
+        if (event.frame <= frame) ours.push_back(event);
+    }
+    return ours == input;
+}
+
+void InputQueue::pass_to(std::uint64_t frame) {
+    for (; !waiting_.empty() && waiting_.front().frame <= frame; waiting_.pop_front()) {
+        delivered_.push_back(waiting_.front());
+    }
+}
+
 InputQueue InputQueue::replay_before(std::uint64_t frame, std::uint64_t now) const {
     InputQueue replay;
     for (const InputEvent& event : delivered_) {

@@ -25,6 +25,7 @@ struct InputEvent {
     std::uint64_t frame = 0;
     std::optional<platform::Keystroke> key;      // a key press, or
     std::optional<std::uint16_t> mouse_buttons;  // the button state from now on
+    friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };
 
 // An event in the words of the input script: "812:c", "900:mouse=1".
@@ -61,6 +62,13 @@ public:
     InputQueue replay_before(std::uint64_t frame, std::uint64_t now) const;
     // Everything the queue has delivered and holds, in order.
     std::vector<InputEvent> all() const;
+    // Whether what the queue has delivered and holds for frames up to `frame` is
+    // `input`, in order.
+    bool same_up_to(std::uint64_t frame, const std::vector<InputEvent>& input) const;
+    // The events for frames up to `frame` count as delivered, at their frames,
+    // without reaching the machine: a machine put in place as it stood in a run that
+    // had them has them already.
+    void pass_to(std::uint64_t frame);
 
 private:
     std::deque<InputEvent> waiting_;

@@ -49,6 +49,7 @@ Survey survey_show(const std::vector<InputEvent>& input, const platform::Profile
     session.input().close();
     const RunResult result = run_session(session, profile, data_directory);
     quiet.survey.last_frame = result.frames;
+    quiet.survey.checkpoints = session.take_checkpoints();
     return quiet.survey;
 }
 

@@ -59,6 +59,7 @@ void Session::set_paused(bool paused) {
 
 void Session::start_at(Moment moment) {
     start_ = moment;
+    checkpoint_chosen_ = false;
     phase_ = Phase::skipping;
     span_started_ = false;
     // Paused, the run goes on unseen to the moment and stops there: to the frame, or,
@@ -78,6 +79,7 @@ void Session::frame_start(std::uint64_t frame, platform::Machine& machine) {
         if (!span_started_) throw HostStop{"the run reached --until before --from: nothing was recorded", 1};
         throw HostStop{"", 0};
     }
+    follow_checkpoint(frame);
     follow_skip(machine);
     if (pacer_ && showing()) pacer_->pace(frame, standing_still());
     if (phase_ != Phase::skipping || frame % kSkippingEventFrames == 0) frontend_.take_events(*this);
@@ -92,6 +94,65 @@ void Session::frame_start(std::uint64_t frame, platform::Machine& machine) {
     }
     look_at_picture(machine);
     if (showing()) frontend_.machine_at_frame(*this, machine);
+}
+
+bool Session::plays_scene(char scene, platform::Machine& machine) {
+    if (!checkpoint_chosen_) {
+        checkpoint_chosen_ = true;
+        if (phase_ == Phase::skipping && start_ && start_->kind == Moment::Kind::frame) {
+            resume_ = checkpoint_before(start_->frame);
+        }
+    }
+    if (resume_) {
+        // On the way to the checkpoint: the scenes before its own are passed over.
+        if (scene != resume_->scene) return false;
+        const std::shared_ptr<const Checkpoint> checkpoint = std::move(resume_);
+        take_up(*checkpoint, machine);
+        return true;
+    }
+    if (can_seek() && machine.can_snapshot()) {
+        keep(std::make_shared<const Checkpoint>(Checkpoint{scene, machine.frame(), input_.delivered(),
+                                                           machine.snapshot(), frame::keep_program_image(),
+                                                           sound_level_}));
+    }
+    return true;
+}
+
+void Session::keep(std::shared_ptr<const Checkpoint> checkpoint) {
+    const auto same_scene = [&](const std::shared_ptr<const Checkpoint>& kept) { return kept->scene == checkpoint->scene; };
+    if (const auto kept = std::find_if(checkpoints_.begin(), checkpoints_.end(), same_scene); kept != checkpoints_.end()) {
+        *kept = std::move(checkpoint);
+    } else {
+        checkpoints_.push_back(std::move(checkpoint));
+    }
+}
+
+std::shared_ptr<const Checkpoint> Session::checkpoint_before(std::uint64_t target) const {
+    if (checkpoints_failed_) return nullptr;
+    std::shared_ptr<const Checkpoint> found;
+    for (const std::shared_ptr<const Checkpoint>& checkpoint : checkpoints_) {
+        if (checkpoint->frame < target && (!found || checkpoint->frame > found->frame) &&
+            input_.same_up_to(checkpoint->frame, checkpoint->input)) {
+            found = checkpoint;
+        }
+    }
+    return found;
+}
+
+void Session::take_up(const Checkpoint& checkpoint, platform::Machine& machine) {
+    machine.restore(checkpoint.machine);
+    frame::restore_program_image(*checkpoint.program);
+    input_.pass_to(checkpoint.frame);
+    sound_level_ = checkpoint.sound_level;
+    frame_ = checkpoint.frame;
+    ++checkpoints_taken_up_;
+}
+
+void Session::follow_checkpoint(std::uint64_t frame) {
+    if (!resume_ || frame <= resume_->frame) return;
+    checkpoints_failed_ = true;
+    restart_to_ = start_ ? start_->frame : 0;
+    throw SessionRestart{};
 }
 
 void Session::follow_skip(platform::Machine& machine) {
@@ -146,6 +207,11 @@ bool Session::seek(std::uint64_t frame) {
         // Ahead, but how far the show goes is not known: a survey first, so that the
         // seek does not run past the end.
         survey_wanted_ = true;
+        restart_to_ = frame;
+        return true;
+    }
+    if (const auto checkpoint = checkpoint_before(frame); frame > frame_ && checkpoint && checkpoint->frame > frame_) {
+        // Far ahead: sooner from a checkpoint on the way than on from here.
         restart_to_ = frame;
         return true;
     }
@@ -241,8 +307,11 @@ bool Session::survey_fresh() const {
 }
 
 void Session::surveyed(Survey survey) {
+    for (std::shared_ptr<const Checkpoint>& checkpoint : survey.checkpoints) keep(std::move(checkpoint));
+    survey.checkpoints.clear();
     survey_ = std::move(survey);
     survey_input_ = input_.size();
+    checkpoints_failed_ = false;
     survey_wanted_ = false;
     if (scene_direction_ != 0) {
         start_ = Moment::at_frame(scene_target(scene_direction_));
@@ -260,6 +329,8 @@ void Session::restart() {
     const std::uint64_t target = restart_to_.value_or(0);
     restart_to_.reset();
     machine_ = nullptr;  // the program starts again on a new machine
+    checkpoint_chosen_ = false;
+    resume_.reset();
     ++restarts_;
     input_ = input_.replay_before(target, frame_);
     phase_ = Phase::skipping;

@@ -36,15 +36,23 @@
 // unseen from where the show is. A survey, a quiet run of the whole show with the
 // same input, tells the scenes' chapters and the last frame, so that no seek runs
 // past the end.
+//
+// A run that can seek keeps a checkpoint at each scene's start it plays (the program's
+// variables and the machine, about 1 MB), as does a survey. The program started again
+// for a seek then passes over the scenes before the last checkpoint on the way whose
+// input up to there is the run's, and takes up that checkpoint at its scene's start:
+// the seek costs the way from there (a seek far ahead starts again the same way).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/core/checkpoint.hpp"
 #include "host/core/input_queue.hpp"
 #include "host/core/moment.hpp"
 #include "host/core/pacer.hpp"
@@ -126,6 +134,8 @@ struct Survey {
     };
     std::vector<Chapter> chapters;
     std::uint64_t last_frame = 0;
+    // The program and the machine at each scene's start, in frame order.
+    std::vector<std::shared_ptr<const Checkpoint>> checkpoints;
 };
 
 class Session final : public platform::Host {
@@ -201,6 +211,10 @@ public:
     void surveyed(Survey survey);
     // The program starts again for the seek under way.
     void restart();
+    // The checkpoints kept so far, given up (a survey's, for the session it serves).
+    std::vector<std::shared_ptr<const Checkpoint>> take_checkpoints() { return std::move(checkpoints_); }
+    // How many times a run on its way to a frame went on from a checkpoint.
+    std::uint64_t checkpoints_taken_up() const { return checkpoints_taken_up_; }
     // How many times the program has started again.
     std::uint64_t restarts() const { return restarts_; }
 
@@ -226,6 +240,7 @@ public:
     void console_line(std::string_view line) override;
     void notice(std::string_view message) override;
     void trace(const platform::TraceEvent& event) override;
+    bool plays_scene(char scene, platform::Machine& machine) override;
 
 private:
     // Where the run stands: playing; on its way unseen to a moment; or shown on the
@@ -249,6 +264,16 @@ private:
     void show_now(std::uint64_t frame, const platform::FrameImage* picture, const std::vector<std::uint8_t>* rows);
     void wait_while_stopped();
     void look_at_picture(platform::Machine& machine);
+    // The last checkpoint of the survey from which a run to `target`, with the input
+    // that the queue holds, can go on; null when there is none.
+    std::shared_ptr<const Checkpoint> checkpoint_before(std::uint64_t target) const;
+    // Puts a checkpoint's state in place: the run goes on from there.
+    void take_up(const Checkpoint& checkpoint, platform::Machine& machine);
+    // Keeps a checkpoint in place of its scene's earlier one.
+    void keep(std::shared_ptr<const Checkpoint> checkpoint);
+    // A run that passes over scenes to a checkpoint and comes past its frame before
+    // its scene begins starts again, this time without one.
+    void follow_checkpoint(std::uint64_t frame);
 
     Frontend& frontend_;
     Recording* recording_;
@@ -285,6 +310,13 @@ private:
     bool sound_moved_ = false;         // the sound has moved since the show began
     std::uint64_t frame_ = 0;
     const platform::Machine* machine_ = nullptr;
+    // A scene's latest, from this session's runs and its surveys: a run that can seek
+    // keeps one at each scene's start it plays.
+    std::vector<std::shared_ptr<const Checkpoint>> checkpoints_;
+    bool checkpoint_chosen_ = false;                 // this run has looked for one
+    std::shared_ptr<const Checkpoint> resume_;       // the one this run goes on from
+    bool checkpoints_failed_ = false;                // until the next survey
+    std::uint64_t checkpoints_taken_up_ = 0;
 };
 
 }  // namespace host

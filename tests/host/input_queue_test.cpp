@@ -79,6 +79,40 @@ TEST(InputQueue, WhatItDeliveredReplaysAsAnInputScript) {
     EXPECT_EQ(keys_in(replayed), keys_in(played));
 }
 
+// A checkpoint serves a run whose input up to its frame is the checkpoint's; taken
+// up, that input counts as delivered, and what comes after reaches the machine as due.
+TEST(InputQueue, UpToACheckpointItsInputIsTheRunsAndCountsAsDelivered) {
+    host::InputQueue queue;
+    for (const auto& event : {key(140, "c"), mouse(900, 1), key(2000, "a")}) queue.add(event);
+    struct Case {
+        std::uint64_t frame;
+        std::vector<host::InputEvent> input;
+        bool same;
+    };
+    const Case cases[] = {
+        {100, {}, true},
+        {140, {key(140, "c")}, true},
+        {1000, {key(140, "c"), mouse(900, 1)}, true},
+        {1000, {key(140, "c")}, false},                              // an event more in the run
+        {1000, {key(140, "space"), mouse(900, 1)}, false},           // another key
+        {1000, {key(141, "c"), mouse(900, 1)}, false},               // at another frame
+        {100, {key(140, "c")}, false},                               // one past the frame
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(queue.same_up_to(c.frame, c.input), c.same) << c.frame << " " << script_of(c.input);
+    }
+
+    platform::Machine machine;
+    queue.pass_to(1000);
+    EXPECT_EQ(script_of(queue.delivered()), "140:c,900:mouse=1");
+    queue.deliver(1999, machine);
+    EXPECT_EQ(keys_in(machine), "");
+    EXPECT_EQ(machine.mouse().button_status(), 0) << "passed, not delivered";
+    queue.deliver(2000, machine);
+    EXPECT_EQ(keys_in(machine), "a ");
+    EXPECT_EQ(script_of(queue.delivered()), "140:c,900:mouse=1,2000:a");
+}
+
 TEST(InputQueue, KeysToComeUntilItIsClosedAndEmptyOfKeys) {
     platform::Machine machine;
     host::InputQueue queue;

@@ -1,5 +1,6 @@
 // The player: a seek, a step and slow motion show what a run that waited shows. A
-// seek back starts the program again and runs it unseen to the frame sought; from
+// seek back starts the program again and runs it unseen to the frame sought (on from
+// the last scene's start before it, as an earlier run left the program); from
 // there on, the pictures, the sound and the events must be those of a run that was
 // never interrupted, wherever the frame falls (in the middle of a scene, inside a
 // loop that runs without the retrace, across a change of mode, where the start
@@ -178,12 +179,19 @@ TEST(Player, ASeekShowsFromItsFrameOnWhatARunThatWaitedShows) {
         {"the frame before the last", last_frame() - 1, last_frame() - 1},
         {"ahead, from the setup screen", (b + c) / 2, 100},
     };
+    // A seek goes on from the checkpoint of the last scene to begin before the frame
+    // sought: one that the run itself kept as it played, or, when a survey was made
+    // first, the survey's. (A run from program start all the way, as --from makes
+    // it, is the renderer's spans' own test.)
+    for (const bool surveyed : {false, true}) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.where);
+        SCOPED_TRACE(surveyed ? "surveyed first" : "not surveyed");
         Watcher w;
         host::Session session(w, nullptr, nullptr);
         Watcher::Mark mark{};
         bool sought = false;
+        if (surveyed && k.seek_at > 150) w.at_frame[150] = [](host::Session& s) { s.want_survey(); };
         w.at_frame[k.seek_at] = [&](host::Session& s) {
             mark = w.mark();
             sought = s.seek(k.target);
@@ -202,6 +210,8 @@ TEST(Player, ASeekShowsFromItsFrameOnWhatARunThatWaitedShows) {
             << "the sound differs: " << after.sound.size() << " bytes against " << expected.sound.size();
         EXPECT_EQ(after.events, expected.events);
         EXPECT_GE(w.cuts, 1) << "the sound on its way was let go";
+        EXPECT_GE(session.checkpoints_taken_up(), 1u);
+    }
     }
 }
 
