@@ -172,7 +172,8 @@ protected:
         // In a sanitizer build, what the libraries under the window keep is theirs.
         // From the test's directory: screenshots without an output file go there.
         const std::string command = "cd " + dir_.path().string() + " && exec env DISPLAY=" + x_->display() + " " + sound +
-                                    " LSAN_OPTIONS=suppressions=" ZEK_LEAK_SUPPRESSIONS " " +
+                                    " LSAN_OPTIONS=suppressions=" ZEK_LEAK_SUPPRESSIONS
+                                    " ASAN_OPTIONS=fast_unwind_on_malloc=0 " +
                                     std::string(ZEKDEMO_PATH) + " --data " +
                                     testing_support::generated_data().string() + " " + arguments + " >" +
                                     (dir_.path() / "output.txt").string() + " 2>&1";
