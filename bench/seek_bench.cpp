@@ -1,8 +1,9 @@
 // How long a seek takes: the program started again and run unseen, unheard and
-// unpaced from program start to the frame sought, as a seek back in the window or the
-// page does, for frames across the whole show (with the setup key at frame 140), and
-// the survey that a seek ahead or to a scene needs first (a quiet run of the whole
-// show). The worst case is the last frame. Prints figures; asserts nothing.
+// unpaced to the frame sought, as a seek in the window or the page does, for frames
+// across the whole show (with the setup key at frame 140): on from the last of the
+// survey's checkpoints before it, and, for comparison, all the way from program start
+// (whose worst case is the last frame); and the survey that a seek ahead or to a scene
+// needs first (a quiet run of the whole show). Prints figures; asserts nothing.
 //
 //   build/bench/seek_bench [DATA_DIR]
 #include <algorithm>

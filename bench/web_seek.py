@@ -2,8 +2,9 @@
 """How long the page takes to seek, in headless Chromium: the survey that the page makes
 once the setup screen's key has come, for its timeline, and that a seek ahead or to a
 scene needs (a quiet run of the whole show in WebAssembly), a seek back
-(the program started again and run unseen to the frame sought), and the worst case,
-a seek back to the frame before the last. Each from the moment the page asks until
+(the program started again and run unseen to the frame sought, on from the last
+scene's checkpoint before it), a seek far ahead, and back to the frame before the last
+(without checkpoints, the worst case: the whole show again). Each from the moment the page asks until
 the frame sought is on the canvas. Prints figures; judges nothing.
 
     bench/web_seek.py [SITE_DIR]      (after scripts/build_web.sh; about half a minute)
@@ -36,7 +37,7 @@ def main():
         worst = timed(page, f"zek.seek({last - 1})", last - 1, "a seek ahead to the frame before the last")
         print(f"seek ahead from frame 100 to the frame before the last ({last - 1}): {worst:.0f} ms")
         back = timed(page, f"zek.seek({last - 2})", last - 2, "a seek back to the frame before that")
-        print(f"seek back from there to frame {last - 2} (the worst case, the whole show again): {back:.0f} ms")
+        print(f"seek back from there to frame {last - 2} (without checkpoints the whole show again): {back:.0f} ms")
 
 
 if __name__ == "__main__":
