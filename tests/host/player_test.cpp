@@ -141,6 +141,47 @@ std::uint64_t last_frame() {
     return whole_run().screen.back().first;
 }
 
+// A seek to `target` that the viewer asks for at frame `seek_at`.
+struct SeekCase {
+    const char* where;
+    std::uint64_t target;
+    std::uint64_t seek_at;
+};
+
+// Seeks as `k` says, in a run with the input `script` (surveyed first at frame 150 when
+// `surveyed`), and expects from the frame sought on the pictures, sound and events
+// that `whole`, the uninterrupted run with the same input, saw; the seek went on from
+// a checkpoint.
+void expect_seek_as_in_the_whole_run(const Watcher& whole, const char* script, const SeekCase& k, bool surveyed) {
+    SCOPED_TRACE(k.where);
+    SCOPED_TRACE(surveyed ? "surveyed first" : "not surveyed");
+    const std::uint64_t last = whole.screen.back().first;
+    Watcher w;
+    host::Session session(w, nullptr, nullptr);
+    Watcher::Mark mark{};
+    bool sought = false;
+    if (surveyed && k.seek_at > 150) w.at_frame[150] = [](host::Session& s) { s.want_survey(); };
+    w.at_frame[k.seek_at] = [&](host::Session& s) {
+        mark = w.mark();
+        sought = s.seek(k.target);
+    };
+    const std::uint64_t until = std::min(std::max(k.target, k.seek_at) + 300, last);
+    if (until < last) session.end_after(host::Moment::at_frame(until));
+    const host::RunResult result = run(session, script);
+    ASSERT_EQ(result.status, 0) << result.why;
+    ASSERT_TRUE(sought);
+    const Seen after = seen_from(w, mark, k.target, until);
+    const Seen expected = seen_from(whole, {}, k.target, until);
+    ASSERT_FALSE(after.screen.empty());
+    EXPECT_EQ(after.screen.front().first, k.target);
+    EXPECT_TRUE(after.screen == expected.screen) << "the pictures differ";
+    EXPECT_TRUE(after.sound == expected.sound)
+        << "the sound differs: " << after.sound.size() << " bytes against " << expected.sound.size();
+    EXPECT_EQ(after.events, expected.events);
+    EXPECT_GE(w.cuts, 1) << "the sound on its way was let go";
+    EXPECT_GE(session.checkpoints_taken_up(), 1u);
+}
+
 TEST(Player, ASeekShowsFromItsFrameOnWhatARunThatWaitedShows) {
     const Watcher& whole = whole_run();
     const auto& events = whole.events;
@@ -164,14 +205,9 @@ TEST(Player, ASeekShowsFromItsFrameOnWhatARunThatWaitedShows) {
     }
     ASSERT_NE(mode_change, 0u);
 
-    struct Case {
-        const char* where;
-        std::uint64_t target;
-        std::uint64_t seek_at;  // the frame at which the viewer seeks
-    };
     const std::uint64_t b = first_picture(events, 'B'), c = first_picture(events, 'C');
     const std::uint64_t e = first_picture(events, 'E'), f = first_picture(events, 'F');
-    const Case cases[] = {
+    const SeekCase cases[] = {
         {"the middle of scene B", (b + c) / 2, (b + c) / 2 + 400},
         {"inside scene E's loop", (e + f) / 2, f + 10},
         {"across a change of mode", mode_change, mode_change + 3},
@@ -184,35 +220,25 @@ TEST(Player, ASeekShowsFromItsFrameOnWhatARunThatWaitedShows) {
     // first, the survey's. (A run from program start all the way, as --from makes
     // it, is the renderer's spans' own test.)
     for (const bool surveyed : {false, true}) {
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.where);
-        SCOPED_TRACE(surveyed ? "surveyed first" : "not surveyed");
-        Watcher w;
-        host::Session session(w, nullptr, nullptr);
-        Watcher::Mark mark{};
-        bool sought = false;
-        if (surveyed && k.seek_at > 150) w.at_frame[150] = [](host::Session& s) { s.want_survey(); };
-        w.at_frame[k.seek_at] = [&](host::Session& s) {
-            mark = w.mark();
-            sought = s.seek(k.target);
-        };
-        const std::uint64_t until = std::min(std::max(k.target, k.seek_at) + 300, last_frame());
-        if (until < last_frame()) session.end_after(host::Moment::at_frame(until));
-        const host::RunResult result = run(session);
+        for (const SeekCase& k : cases) expect_seek_as_in_the_whole_run(whole, "140:c", k, surveyed);
+    }
+}
+
+TEST(Player, InSilenceASeekShowsWhatARunThatWaitedShows) {
+    // The sample player never starts: the BIOS's own timer handler runs throughout.
+    Watcher whole;
+    {
+        host::Session session(whole, nullptr, nullptr);
+        const host::RunResult result = run(session, "140:space");
         ASSERT_EQ(result.status, 0) << result.why;
-        ASSERT_TRUE(sought);
-        const Seen after = seen_from(w, mark, k.target, until);
-        const Seen expected = seen_from(whole, {}, k.target, until);
-        ASSERT_FALSE(after.screen.empty());
-        EXPECT_EQ(after.screen.front().first, k.target);
-        EXPECT_TRUE(after.screen == expected.screen) << "the pictures differ";
-        EXPECT_TRUE(after.sound == expected.sound)
-            << "the sound differs: " << after.sound.size() << " bytes against " << expected.sound.size();
-        EXPECT_EQ(after.events, expected.events);
-        EXPECT_GE(w.cuts, 1) << "the sound on its way was let go";
-        EXPECT_GE(session.checkpoints_taken_up(), 1u);
     }
-    }
+    const std::uint64_t e = first_picture(whole.events, 'E'), f = first_picture(whole.events, 'F');
+    const std::uint64_t last = whole.screen.back().first;
+    const SeekCase cases[] = {
+        {"inside scene E's loop", (e + f) / 2, f + 10},
+        {"the frame before the last", last - 1, last - 1},
+    };
+    for (const SeekCase& k : cases) expect_seek_as_in_the_whole_run(whole, "140:space", k, true);
 }
 
 TEST(Player, TheSurveysChaptersAreTheScenesFirstPictures) {
