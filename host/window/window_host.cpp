@@ -293,7 +293,9 @@ void WindowFrontend::wait_for_events(Session& session) {
 
 void WindowFrontend::show(std::uint64_t frame, const platform::FrameImage& picture,
                           const std::vector<std::uint8_t>* rows) {
-    if (window_.show(picture, rows)) shown_frame_ = frame;
+    // The picture on screen is this frame's, though no pixel of it may have changed.
+    window_.show(picture, rows);
+    shown_frame_ = frame;
 }
 
 void WindowFrontend::play(std::span<const std::uint8_t> samples) {

@@ -57,6 +57,8 @@ public:
     void state_changed(Session& session) override;
     bool shows_pictures() const override { return true; }
     void show(std::uint64_t frame, const platform::FrameImage& picture, const std::vector<std::uint8_t>* rows) override;
+    // The picture on screen is this frame's too: a screenshot is named for it.
+    void same_picture(std::uint64_t frame) override { shown_frame_ = frame; }
     void play(std::span<const std::uint8_t> samples) override;
     void cut_sound() override { ring_.cut(); }
     std::optional<double> sound_latency() override { return audio_out_.latency(); }
