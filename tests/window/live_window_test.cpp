@@ -424,6 +424,32 @@ TEST_F(LiveWindowTest, HomeSeeksBackToTheSetupScreen) {
     EXPECT_EQ(finish(), 0) << output();
 }
 
+// Paused at the setup screen and stepped a frame at a time, each screenshot is named
+// for the frame on screen: within one phase of the cursor's blink, frames whose
+// picture is the one before them all the same.
+TEST_F(LiveWindowTest, StepsThroughAStillPictureAreScreenshotsOfTheirOwnFrames) {
+    start("");
+    ASSERT_TRUE(x_->press(window_, "Pause"));
+    ASSERT_TRUE(eventually([&] { return x_->title(window_).find("paused") != std::string::npos; })) << output();
+    for (std::size_t shots = 1; shots <= 3; ++shots) {
+        ASSERT_TRUE(x_->press(window_, "period"));
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(x_->press(window_, "F12"));
+        ASSERT_TRUE(eventually([&] { return screenshots(dir_.path()).size() == shots; })) << output();
+    }
+    std::vector<std::string> names;
+    for (const auto& shot : screenshots(dir_.path())) names.push_back(shot.filename().string());
+    std::sort(names.begin(), names.end());
+    // zekdemo_NNNNNN.png: three frames one after another, none shot twice ("-2").
+    ASSERT_EQ(names.size(), 3u);
+    for (const std::string& name : names) EXPECT_EQ(name.size(), std::string("zekdemo_000000.png").size()) << name;
+    const auto frame_of_name = [](const std::string& name) { return std::stoull(name.substr(8, 6)); };
+    EXPECT_EQ(frame_of_name(names[1]), frame_of_name(names[0]) + 1);
+    EXPECT_EQ(frame_of_name(names[2]), frame_of_name(names[1]) + 1);
+    x_->close(window_);
+    EXPECT_EQ(finish(), 0) << output();
+}
+
 // The CRT look in a window of 1440x1080: each of a 320x200 scene's lines two lit lines
 // with dimmer gaps between, 400 line pairs.
 TEST_F(LiveWindowTest, TheCrtLookShowsFourHundredLinePairs) {
