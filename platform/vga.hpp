@@ -100,6 +100,8 @@ public:
     using Plane = std::array<std::uint8_t, kPlaneSize>;
 
     Vga();
+    // A copy starts unconnected.
+    Vga(const Vga&) = default;
 
     // Ports 0x3C0 to 0x3CF and 0x3D4/0x3D5. Input status 1 (0x3DA) depends on the
     // clock and is answered by the machine, which calls input_status_read() for its
@@ -354,9 +356,6 @@ private:
     std::uint16_t composed_start_address_ = 0;
 
     Vga& operator=(const Vga&) = default;
-
-public:
-    Vga(const Vga&) = default;
 };
 
 // Register files and DAC contents that the video BIOS loads for its modes.

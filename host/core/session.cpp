@@ -210,12 +210,12 @@ bool Session::seek(std::uint64_t frame) {
         restart_to_ = frame;
         return true;
     }
-    if (const auto checkpoint = checkpoint_before(frame); frame > frame_ && checkpoint && checkpoint->frame > frame_) {
-        // Far ahead: sooner from a checkpoint on the way than on from here.
-        restart_to_ = frame;
-        return true;
-    }
     if (frame > frame_) {
+        if (const auto checkpoint = checkpoint_before(frame); checkpoint && checkpoint->frame > frame_) {
+            // Far ahead: sooner from a checkpoint on the way than on from here.
+            restart_to_ = frame;
+            return true;
+        }
         // Ahead: on from here, unseen.
         start_ = Moment::at_frame(frame);
         phase_ = Phase::skipping;
