@@ -7,8 +7,8 @@
 #include <optional>
 #include <unistd.h>
 
-#include "host/core/recorder.hpp"
-#include "host/core/run.hpp"
+#include "host/core/record/recorder.hpp"
+#include "host/core/play/run.hpp"
 #include "platform/pc.hpp"
 #include "tools/zekdata/zekdata.hpp"
 
@@ -42,18 +42,18 @@ private:
 
 void measure(const std::filesystem::path& data, Output output) {
     const bool compose = output != Output::none;
-    host::Options options;
-    options.frames_directory = data / "frames";
+    host::RecorderSettings settings;
+    settings.frames_directory = data / "frames";
     std::optional<host::Recorder> recorder;
-    if (output == Output::png) recorder.emplace(options);
+    if (output == Output::png) recorder.emplace(settings);
     BenchHost host(compose, recorder ? &*recorder : nullptr);
     platform::Machine machine(platform::Profile{}, &host, data);
     const auto start = std::chrono::steady_clock::now();
     const int status = host::run_program_on(machine);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double emulated = platform::seconds(machine.now());
-    if (recorder) recorder->finish();
-    std::filesystem::remove_all(*options.frames_directory);
+    if (recorder) recorder->finish({});
+    std::filesystem::remove_all(*settings.frames_directory);
     const char* name = output == Output::none ? "no frames" : output == Output::compose ? "composing every frame"
                                                                                         : "every frame as PNG";
     std::printf("%-22s status %d  %6llu frames  %7.2f s emulated  %7.3f s wall  %8.1f x real time", name, status,

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "host/core/picture_watch.hpp"
-#include "host/core/scaling.hpp"
+#include "host/core/play/picture_watch.hpp"
+#include "host/core/picture/scaling.hpp"
 #include "platform/vga.hpp"
 
 namespace {

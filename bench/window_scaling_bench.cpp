@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "bench/data_set.hpp"
-#include "host/core/input_script.hpp"
-#include "host/core/run.hpp"
-#include "host/core/scaling.hpp"
-#include "host/core/session.hpp"
+#include "host/core/play/input_script.hpp"
+#include "host/core/play/run.hpp"
+#include "host/core/picture/scaling.hpp"
+#include "host/core/play/session.hpp"
 #include "platform/clock.hpp"
 
 namespace {

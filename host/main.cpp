@@ -1,14 +1,13 @@
 // zekdemo: the mEga-LAmE ZeK deMo on an emulated PC, in a window or headless.
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <memory>
 
-#include "host/core/data_location.hpp"
-#include "host/core/options.hpp"
-#include "host/core/recorder.hpp"
-#include "host/core/run.hpp"
-#include "host/core/signals.hpp"
+#include "host/core/cli/data_location.hpp"
+#include "host/core/cli/options.hpp"
+#include "host/core/record/recorder.hpp"
+#include "host/core/play/run.hpp"
+#include "host/core/cli/signals.hpp"
 #include "host/headless/headless.hpp"
 #include "zek_version.hpp"
 #if ZEK_WINDOW
@@ -31,12 +30,12 @@ bool open_display(host::Options& options, DisplayHandle& display, int& status) {
         display = std::make_unique<host::Display>();
         return true;
     } catch (const host::NoDisplay& error) {
-        if (!options.video_file) {
+        if (!options.outputs.video_file) {
             std::cerr << "zekdemo: " << error.what() << "\n";
             status = 1;
             return false;
         }
-        std::cerr << "zekdemo: no display; rendering the show headless into " << options.video_file->string() << "\n";
+        std::cerr << "zekdemo: no display; rendering the show headless into " << options.outputs.video_file->string() << "\n";
         options.headless = true;
         return true;
     }
@@ -46,9 +45,9 @@ using DisplayHandle = int;
 
 bool open_display(host::Options& options, DisplayHandle&, int& status) {
     if (options.headless) return true;
-    if (options.video_file) {
+    if (options.outputs.video_file) {
         std::cerr << "zekdemo: this build has no window; rendering the show headless into "
-                  << options.video_file->string() << "\n";
+                  << options.outputs.video_file->string() << "\n";
         options.headless = true;
         return true;
     }
@@ -67,17 +66,6 @@ int check_display() {
 #endif
 }
 
-// The input that reached the machine, as an input script: one line, events apart by
-// commas. Tells what went wrong, or nothing.
-std::string write_input_script(const std::filesystem::path& path, const std::vector<host::InputEvent>& input) {
-    std::ofstream out(path);
-    for (std::size_t i = 0; i < input.size(); ++i) out << (i == 0 ? "" : ",") << host::script_event(input[i]);
-    out << "\n";
-    out.close();
-    if (!out) return "cannot write the input to " + path.string();
-    return {};
-}
-
 int run(host::Options options, const char* argv0) {
     int status = 1;
     DisplayHandle display{};
@@ -88,7 +76,7 @@ int run(host::Options options, const char* argv0) {
         options.data_directory = data.directory;
     }
     host::install_stop_signals();
-    host::Recorder recorder(options);
+    host::Recorder recorder(options.outputs);
     host::RunResult result;
     try {
 #if ZEK_WINDOW
@@ -99,13 +87,7 @@ int run(host::Options options, const char* argv0) {
     } catch (const std::exception& error) {
         // The window could not be made: the files are finished all the same.
         result.why = error.what();
-        result.problems = recorder.finish();
-    }
-    if (options.record_input) {
-        if (const std::string problem = write_input_script(*options.record_input, result.input); !problem.empty()) {
-            result.problems.push_back(problem);
-            if (result.status == 0) result.status = 1;
-        }
+        result.problems = recorder.finish({});
     }
     host::report(result, std::cerr);
     return result.status;

@@ -6,8 +6,8 @@
 #include <iostream>
 #include <memory>
 
-#include "host/core/input_script.hpp"
-#include "host/core/png_file.hpp"
+#include "host/core/play/input_script.hpp"
+#include "host/core/record/png_file.hpp"
 
 namespace host {
 
@@ -18,7 +18,7 @@ RunResult run_scripted(const Options& options, Frontend& frontend, Recording* re
     Session session(frontend, recording, nullptr);
     if (options.from) session.start_at(*options.from);
     if (options.until) session.end_after(*options.until);
-    for (const InputEvent& event : parse_input_script(options.input_script.value_or(kDefaultHeadlessInput))) {
+    for (const InputEvent& event : options.input ? *options.input : parse_input_script(kDefaultHeadlessInput)) {
         session.input().add(event);
     }
     session.input().close();
@@ -67,7 +67,7 @@ std::uint64_t headless_run_length(const Options& options) {
 RunResult run_headless(const Options& options, Recorder& recorder) {
     // Pictures take their time: the run says how far it has come.
     std::unique_ptr<Progress> progress;
-    if (options.video_file || options.frames_directory) {
+    if (options.outputs.video_file || options.outputs.frames_directory) {
         progress = std::make_unique<Progress>(std::cerr, isatty(STDERR_FILENO) == 1, headless_run_length(options));
     }
     HeadlessFrontend frontend(false, progress.get());
@@ -77,7 +77,7 @@ RunResult run_headless(const Options& options, Recorder& recorder) {
             directory = *options.inspector_sheets;
             std::filesystem::create_directories(*directory);
         }
-        frontend.inspect(directory, options.frame_list.empty() ? std::vector<FrameRange>{} : parse_frame_list(options.frame_list));
+        frontend.inspect(directory, options.outputs.frame_list);
     }
     const RunResult result = run_scripted(options, frontend, &recorder);
     if (progress) progress->finish(result.frames);

@@ -9,14 +9,14 @@
 #include <optional>
 #include <vector>
 
-#include "host/core/frame_list.hpp"
-#include "host/core/machine_views.hpp"
+#include "host/core/record/frame_list.hpp"
+#include "host/core/picture/machine_views.hpp"
 
-#include "host/core/options.hpp"
-#include "host/core/progress.hpp"
-#include "host/core/recorder.hpp"
-#include "host/core/run.hpp"
-#include "host/core/session.hpp"
+#include "host/core/cli/options.hpp"
+#include "host/core/record/progress.hpp"
+#include "host/core/record/recorder.hpp"
+#include "host/core/play/run.hpp"
+#include "host/core/play/session.hpp"
 
 namespace host {
 

@@ -3,29 +3,18 @@
 # page's own files beside them in site/. scripts/build_web.sh drives it.
 set(ZEK_WEB_SITE "${CMAKE_BINARY_DIR}/site")
 
-# The hosts' shared core, but for the files a page does not write.
+# The hosts' shared core, but for what a page does not do: write files, read a command
+# line (host/core/CMakeLists.txt builds only zek_play and zek_picture here).
+add_subdirectory("${CMAKE_SOURCE_DIR}/host/core" "${CMAKE_BINARY_DIR}/host/core")
 add_executable(zekdemo_web
-  host/core/input_queue.cpp
-  host/core/input_script.cpp
-  host/core/machine_views.cpp
-  host/core/keys.cpp
-  host/core/moment.cpp
-  host/core/text_parse.cpp
-  host/core/pacer.cpp
-  host/core/picture_delay.cpp
-  host/core/picture_watch.cpp
-  host/core/run.cpp
-  host/core/session.cpp
-  host/core/stop.cpp
-  host/core/trace_json.cpp
   host/web/web_host.cpp
   host/web/web_main.cpp
   host/web/web_page.cpp
   # zekdata --check's checks, for the files a viewer picks.
   tools/zekdata/check.cpp)
 target_include_directories(zekdemo_web PRIVATE "${ZEK_HOST_ROOT}" "${ZEK_TOOLS_ROOT}")
-target_link_libraries(zekdemo_web PRIVATE zek_show)
-zek_check_host_includes(zekdemo_web "platform;frame;store;sound;host/core;host/web;tools/zekdata" host/web)
+target_link_libraries(zekdemo_web PRIVATE zek_picture)
+zek_check_host_includes(zekdemo_web "platform;frame;store;sound;host/core/play;host/core/picture;host/web;tools/zekdata" host/web)
 set_target_properties(zekdemo_web PROPERTIES
   OUTPUT_NAME zekdemo
   SUFFIX ".js"

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstring>
 
-#include "host/core/keys.hpp"
-#include "host/core/trace_json.hpp"
+#include "host/core/play/keys.hpp"
+#include "host/core/play/trace_json.hpp"
 #include "host/web/web_page.hpp"
 
 namespace host {

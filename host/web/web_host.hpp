@@ -15,16 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "host/core/machine_views.hpp"
-#include "host/core/pacer.hpp"
-#include "host/core/session.hpp"
+#include "host/core/picture/machine_views.hpp"
+#include "host/core/play/pacer.hpp"
+#include "host/core/play/session.hpp"
 
 namespace host {
 
 // What the page has asked for since the session last looked. Its event handlers fill
 // it in while the machine is suspended; the host takes it at the next frame start.
 struct PageInput {
-    std::deque<std::string> keys;  // key names of host/core/keys.hpp, in order
+    std::deque<std::string> keys;  // key names of host/core/play/keys.hpp, in order
     std::uint16_t mouse_buttons = 0;
     // Hold the machine after this frame, its picture on the canvas (for tests); a
     // new hold, or none, lets a held machine go on.

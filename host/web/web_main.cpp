@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "host/core/input_script.hpp"
-#include "host/core/moment.hpp"
-#include "host/core/options.hpp"
-#include "host/core/run.hpp"
-#include "host/core/session.hpp"
+#include "host/core/play/input_script.hpp"
+#include "host/core/play/moment.hpp"
+#include "host/core/cli/options.hpp"
+#include "host/core/play/run.hpp"
+#include "host/core/play/session.hpp"
 #include "host/web/web_host.hpp"
 #include "host/web/web_page.hpp"
 #include "platform/clock.hpp"

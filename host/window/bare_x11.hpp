@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "host/core/scaling.hpp"
+#include "host/core/picture/scaling.hpp"
 
 struct SDL_Window;
 

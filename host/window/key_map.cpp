@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/core/keys.hpp"
+#include "host/core/play/keys.hpp"
 
 namespace host {
 

@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "host/core/machine_views.hpp"
-#include "host/core/picture_watch.hpp"
-#include "host/core/status_line.hpp"
+#include "host/core/picture/machine_views.hpp"
+#include "host/core/play/picture_watch.hpp"
+#include "host/core/picture/status_line.hpp"
 #include "host/window/bare_x11.hpp"
 
 namespace host {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/scaling.hpp"
+#include "host/core/picture/scaling.hpp"
 #include "platform/frame_image.hpp"
 
 struct SDL_Window;

@@ -9,9 +9,9 @@
 #include <memory>
 #include <thread>
 
-#include "host/core/png_file.hpp"
-#include "host/core/status_line.hpp"
-#include "host/core/signals.hpp"
+#include "host/core/record/png_file.hpp"
+#include "host/core/picture/status_line.hpp"
+#include "host/core/cli/signals.hpp"
 #include "host/window/display.hpp"
 #include "host/window/key_map.hpp"
 
@@ -40,10 +40,10 @@ WindowSettings window_settings(const Options& options) {
 }  // namespace
 
 std::filesystem::path screenshot_directory(const Options& options) {
-    for (const auto& file : {options.video_file, options.wav_file, options.trace_file}) {
+    for (const auto& file : {options.outputs.video_file, options.outputs.wav_file, options.outputs.trace_file}) {
         if (file) return file->has_parent_path() ? file->parent_path() : std::filesystem::path(".");
     }
-    if (options.frames_directory) return *options.frames_directory;
+    if (options.outputs.frames_directory) return *options.outputs.frames_directory;
     return ".";
 }
 

@@ -8,7 +8,7 @@
 //
 // Pause stops the emulated clock: the machine waits in the frame start, for events
 // only, and the sound stops where it is. The player's keys step, slow the show down
-// and seek (host/core/session.hpp), with a line over the picture for two seconds that
+// and seek (host/core/play/session.hpp), with a line over the picture for two seconds that
 // says where the show is. With --from, the show runs on the virtual clock to the
 // moment named, unseen and silent, and plays in the window from there.
 #pragma once
@@ -18,12 +18,12 @@
 #include <memory>
 #include <string>
 
-#include "host/core/machine_views.hpp"
-#include "host/core/options.hpp"
-#include "host/core/pacer.hpp"
-#include "host/core/recorder.hpp"
-#include "host/core/run.hpp"
-#include "host/core/session.hpp"
+#include "host/core/picture/machine_views.hpp"
+#include "host/core/cli/options.hpp"
+#include "host/core/play/pacer.hpp"
+#include "host/core/record/recorder.hpp"
+#include "host/core/play/run.hpp"
+#include "host/core/play/session.hpp"
 #include "host/window/audio_out.hpp"
 #include "host/window/audio_ring.hpp"
 #include "host/window/window.hpp"

@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "frame/program.hpp"
-#include "host/core/run.hpp"
+#include "host/core/play/run.hpp"
 #include "platform/machine.hpp"
 #include "store/data_files.hpp"
 #include "tools/zekdata/zekdata.hpp"

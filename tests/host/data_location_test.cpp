@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/data_location.hpp"
+#include "host/core/cli/data_location.hpp"
 #include "tests/support/fixture_data.hpp"
 #include "tests/support/show_data.hpp"
 

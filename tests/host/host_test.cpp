@@ -14,13 +14,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/core/frame_list.hpp"
-#include "host/core/input_script.hpp"
-#include "host/core/keys.hpp"
-#include "host/core/options.hpp"
-#include "host/core/recorder.hpp"
-#include "host/core/signals.hpp"
-#include "host/core/video_encoder.hpp"
+#include "host/core/record/frame_list.hpp"
+#include "host/core/play/input_script.hpp"
+#include "host/core/play/keys.hpp"
+#include "host/core/cli/options.hpp"
+#include "host/core/record/recorder.hpp"
+#include "host/core/cli/signals.hpp"
+#include "host/core/record/video_encoder.hpp"
 #include "tests/support/fixture_data.hpp"
 #include "tests/support/show_data.hpp"
 
@@ -41,7 +41,13 @@ TEST(Options, ReadsTheHostOptions) {
                                    "--machine", "default,cpu=386,ems=64"});
     EXPECT_TRUE(options.headless);
     EXPECT_EQ(options.data_directory, "d");
-    EXPECT_EQ(options.frames_directory, std::filesystem::path("f"));
+    EXPECT_EQ(options.outputs.frames_directory, std::filesystem::path("f"));
+    ASSERT_EQ(options.outputs.frame_list.size(), 2u);
+    EXPECT_EQ(options.outputs.frame_list[1].first, 5u);
+    EXPECT_EQ(options.outputs.frame_list[1].last, 7u);
+    ASSERT_TRUE(options.input);
+    ASSERT_EQ(options.input->size(), 1u);
+    EXPECT_EQ(script_event(options.input->front()), "3:c");
     EXPECT_EQ(options.profile.cpu, platform::CpuClass::i386);
     EXPECT_EQ(options.profile.ems_free_pages, 64);
 }
@@ -63,7 +69,7 @@ TEST(Options, ReadsTheWindowOptions) {
     const Options span = parse({"--headless", "--from", "frame:5000", "--until", "1:23.4", "--record-input", "i"});
     EXPECT_EQ(span.from, Moment::at_frame(5000));
     EXPECT_EQ(span.until, Moment::at_frame(5845));
-    EXPECT_EQ(span.record_input, std::filesystem::path("i"));
+    EXPECT_EQ(span.outputs.input_file, std::filesystem::path("i"));
 }
 
 TEST(Moment, ScenesTimesAndFrames) {
@@ -256,15 +262,15 @@ std::uint32_t le32(const std::string& bytes, std::size_t at) {
 
 TEST(Recorder, WavOfAnOddNumberOfSamplesIsPaddedToAWholeWord) {
     const testing_support::TemporaryDirectory directory("recorder_wav");
-    Options options;
-    options.wav_file = directory.path() / "odd.wav";
+    RecorderSettings settings;
+    settings.wav_file = directory.path() / "odd.wav";
     {
-        Recorder recorder(options);
+        Recorder recorder(settings);
         recorder.audio(std::vector<std::uint8_t>{10, 20});
         recorder.audio(std::vector<std::uint8_t>{30});
-        recorder.finish();
+        recorder.finish({});
     }
-    const std::string wav = file_bytes(*options.wav_file);
+    const std::string wav = file_bytes(*settings.wav_file);
     ASSERT_EQ(wav.size(), 44u + 3u + 1u);
     EXPECT_EQ(wav.substr(0, 4), "RIFF");
     EXPECT_EQ(le32(wav, 4), wav.size() - 8);  // the RIFF chunk counts the pad byte

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "host/core/input_queue.hpp"
-#include "host/core/input_script.hpp"
-#include "host/core/keys.hpp"
+#include "host/core/play/input_queue.hpp"
+#include "host/core/play/input_script.hpp"
+#include "host/core/play/keys.hpp"
 #include "platform/machine.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "host/core/pacer.hpp"
+#include "host/core/play/pacer.hpp"
 #include "platform/clock.hpp"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include "host/core/picture_watch.hpp"
-#include "host/core/run.hpp"
+#include "host/core/play/picture_watch.hpp"
+#include "host/core/play/run.hpp"
 #include "platform/machine.hpp"
 #include "tests/support/show_data.hpp"
 

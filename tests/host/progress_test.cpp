@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "host/core/progress.hpp"
+#include "host/core/record/progress.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/scaling.hpp"
+#include "host/core/picture/scaling.hpp"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "host/core/input_script.hpp"
-#include "host/core/options.hpp"
-#include "host/core/keys.hpp"
-#include "host/core/run.hpp"
-#include "host/core/session.hpp"
+#include "host/core/play/input_script.hpp"
+#include "host/core/cli/options.hpp"
+#include "host/core/play/keys.hpp"
+#include "host/core/play/run.hpp"
+#include "host/core/play/session.hpp"
 #include "platform/machine.hpp"
 #include "tests/support/picture_fingerprint.hpp"
 #include "tests/support/recording_clock.hpp"
@@ -84,7 +84,7 @@ public:
     void audio(std::span<const std::uint8_t>) override {}
     void trace(const TraceEvent&) override {}
     const std::string& failure() const override { return none; }
-    std::vector<std::string> finish() override { return {}; }
+    std::vector<std::string> finish(const std::vector<host::InputEvent>&) override { return {}; }
 };
 
 host::RunResult run_scripted(host::Session& session, const char* script) {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "host/core/scaling.hpp"
-#include "host/core/video_settings.hpp"
+#include "host/core/picture/scaling.hpp"
+#include "host/core/record/video_settings.hpp"
 #include "platform/clock.hpp"
 #include "tests/support/fixture_data.hpp"
 #include "tests/support/show_data.hpp"

@@ -6,7 +6,7 @@
 #include <array>
 #include <fstream>
 
-#include "host/core/machine_profile.hpp"
+#include "host/core/cli/machine_profile.hpp"
 #include "platform/machine.hpp"
 #include "platform/pc.hpp"
 #include "tests/support/fixture_data.hpp"

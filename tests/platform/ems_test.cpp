@@ -1,7 +1,7 @@
 // The EMS driver: pages behind the frame, handles, counts, and chosen failures.
 #include <gtest/gtest.h>
 
-#include "host/core/machine_profile.hpp"
+#include "host/core/cli/machine_profile.hpp"
 #include "platform/machine.hpp"
 #include "platform/pc.hpp"
 

@@ -1,4 +1,4 @@
-#include "host/core/machine_profile.hpp"
+#include "host/core/cli/machine_profile.hpp"
 #include "tests/support/program_fixture.hpp"
 
 #include "frame/program.hpp"

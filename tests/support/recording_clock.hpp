@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "host/core/pacer.hpp"
+#include "host/core/play/pacer.hpp"
 
 namespace testing_support {
 

@@ -1,7 +1,7 @@
-#include "host/core/machine_profile.hpp"
+#include "host/core/cli/machine_profile.hpp"
 #include "tests/support/show_run.hpp"
 
-#include "host/core/run.hpp"
+#include "host/core/play/run.hpp"
 
 namespace testing_support {
 

@@ -5,7 +5,7 @@
 #include <SDL_mouse.h>
 
 #include "host/window/key_map.hpp"
-#include "host/core/keys.hpp"
+#include "host/core/play/keys.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "host/core/png_file.hpp"
-#include "host/core/run.hpp"
+#include "host/core/record/png_file.hpp"
+#include "host/core/play/run.hpp"
 #include "platform/host.hpp"
 #include "platform/machine.hpp"
 #include "platform/vga_font.hpp"

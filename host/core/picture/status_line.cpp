@@ -1,0 +1,53 @@
+#include "host/core/picture/status_line.hpp"
+
+#include <algorithm>
+
+#include "host/core/play/moment.hpp"
+#include "host/core/play/session.hpp"
+#include "platform/vga_font.hpp"
+
+namespace host {
+
+namespace {
+
+constexpr int kGlyphWidth = 8;
+constexpr int kGlyphHeight = 16;
+constexpr int kMargin = 2;  // lines above and below the text
+constexpr int kBand = kGlyphHeight + 2 * kMargin;
+
+}  // namespace
+
+std::string player_status(const Session& session, std::uint64_t frame) {
+    std::string text = clock_text(frame) + "  frame " + std::to_string(frame);
+    if (const char scene = session.scene_shown(); scene != 0) text += std::string("  scene ") + scene;
+    if (session.slowdown() > 1) text += "  1/" + std::to_string(session.slowdown()) + " speed";
+    if (session.paused()) text += "  paused";
+    if (session.skipping()) text += "  seeking";
+    return text;
+}
+
+void draw_status_line(platform::FrameImage& picture, std::string_view text) {
+    const int width = picture.width;
+    const int height = picture.height;
+    if (width < kGlyphWidth || height < kBand) return;
+    // The band: the picture beneath, at a quarter of its brightness.
+    for (int y = height - kBand; y < height; ++y) {
+        std::uint8_t* pixel = picture.pixel(0, y);
+        for (int n = width * 3; n > 0; --n, ++pixel) *pixel = static_cast<std::uint8_t>(*pixel / 4);
+    }
+    const std::size_t columns = std::min(text.size(), static_cast<std::size_t>((width - kGlyphWidth) / kGlyphWidth));
+    const int top = height - kBand + kMargin;
+    for (std::size_t c = 0; c < columns; ++c) {
+        const platform::VgaGlyph& glyph = platform::vga_rom_font[static_cast<unsigned char>(text[c])];
+        const int left = kGlyphWidth / 2 + static_cast<int>(c) * kGlyphWidth;
+        for (int line = 0; line < kGlyphHeight; ++line) {
+            for (int dot = 0; dot < kGlyphWidth; ++dot) {
+                if ((glyph[static_cast<std::size_t>(line)] & (0x80 >> dot)) == 0) continue;
+                std::uint8_t* pixel = picture.pixel(left + dot, top + line);
+                pixel[0] = pixel[1] = pixel[2] = 0xFF;
+            }
+        }
+    }
+}
+
+}  // namespace host
