@@ -16,7 +16,6 @@
 
 #include "host/core/play/input_script.hpp"
 #include "host/core/play/moment.hpp"
-#include "host/core/cli/options.hpp"
 #include "host/core/play/run.hpp"
 #include "host/core/play/session.hpp"
 #include "host/web/web_host.hpp"
