@@ -43,7 +43,7 @@ struct ProgramImage {
     SetupState setup;
     store::EmsStoreState ems_store;
     store::LoaderState loader;
-    sound::SamplePlayerKept player;
+    sound::SamplePlayerSnapshot player;
     video::ScreenState screen;
     video::PaletteState palettes;
     scenes::StarfieldState starfield;
@@ -56,9 +56,9 @@ struct ProgramImage {
     scenes::EndScrollerState end_scroller;
 };
 
-std::shared_ptr<const ProgramImage> keep_program_image() {
+std::shared_ptr<const ProgramImage> snapshot_program_image() {
     return std::make_shared<const ProgramImage>(ProgramImage{
-        setup, store::ems_store, store::loader, sound::keep_sample_player(), video::screen, video::palettes,
+        setup, store::ems_store, store::loader, sound::snapshot_sample_player(), video::screen, video::palettes,
         scenes::starfield, scenes::intro_panels, scenes::zoom_animation, scenes::text_scroller, scenes::picture_zoom,
         scenes::dot_trail, scenes::ball_scroller, scenes::end_scroller});
 }

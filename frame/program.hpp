@@ -9,11 +9,11 @@ namespace frame {
 // DOS loader puts it on the current machine.
 void load_program_image();
 
-// Every variable of the program as it stands, kept: what a snapshot of the program
-// holds besides the machine's.
+// A snapshot of every variable of the program as it stands: what a snapshot of the
+// program holds besides the machine's.
 struct ProgramImage;
-std::shared_ptr<const ProgramImage> keep_program_image();
-// Takes up a kept image: its memory stays where the loader placed it.
+std::shared_ptr<const ProgramImage> snapshot_program_image();
+// Restores a snapshot: its memory stays where the loader placed it.
 void restore_program_image(const ProgramImage& image);
 
 // Loads the program image and runs the demo script. Ends by throwing

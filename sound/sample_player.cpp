@@ -53,27 +53,27 @@ void reset_sample_player() {
     player = PlayerState{};
 }
 
-SamplePlayerKept keep_sample_player() {
+SamplePlayerSnapshot snapshot_sample_player() {
     const auto& c = SampleChannel;
-    SamplePlayerKept kept{{}, c.current_buffer, c.position, c.end, c.next_buffer, c.next_start, c.next_end, c.port,
-                          sample_buffer, player.saved_timer_vector, player.running};
-    for (std::size_t i = 0; i < c.buffer.size(); ++i) kept.buffer[i] = c.buffer[i];
-    return kept;
+    SamplePlayerSnapshot snapshot{{}, c.current_buffer, c.position, c.end, c.next_buffer, c.next_start, c.next_end,
+                                  c.port, sample_buffer, player.saved_timer_vector, player.running};
+    for (std::size_t i = 0; i < c.buffer.size(); ++i) snapshot.buffer[i] = c.buffer[i];
+    return snapshot;
 }
 
-void restore_sample_player(const SamplePlayerKept& kept) {
+void restore_sample_player(const SamplePlayerSnapshot& snapshot) {
     auto& c = SampleChannel;
-    for (std::size_t i = 0; i < c.buffer.size(); ++i) c.buffer[i] = kept.buffer[i];
-    c.current_buffer = kept.current_buffer;
-    c.position = kept.position;
-    c.end = kept.end;
-    c.next_buffer = kept.next_buffer;
-    c.next_start = kept.next_start;
-    c.next_end = kept.next_end;
-    c.port = kept.port;
-    sample_buffer = kept.samples;
-    player.saved_timer_vector = kept.saved_timer_vector;
-    player.running = kept.running;
+    for (std::size_t i = 0; i < c.buffer.size(); ++i) c.buffer[i] = snapshot.buffer[i];
+    c.current_buffer = snapshot.current_buffer;
+    c.position = snapshot.position;
+    c.end = snapshot.end;
+    c.next_buffer = snapshot.next_buffer;
+    c.next_start = snapshot.next_start;
+    c.next_end = snapshot.next_end;
+    c.port = snapshot.port;
+    sample_buffer = snapshot.samples;
+    player.saved_timer_vector = snapshot.saved_timer_vector;
+    player.running = snapshot.running;
 }
 
 void init_sample_channel() {

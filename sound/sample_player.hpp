@@ -50,7 +50,7 @@ std::uint16_t sample_buffer_segment(int index);
 // The player as it stands: the channel's words, the buffers, whether it runs and the
 // timer vector it keeps. For a snapshot of the program, taken up again by
 // restore_sample_player.
-struct SamplePlayerKept {
+struct SamplePlayerSnapshot {
     std::array<std::uint16_t, kSampleBuffers> buffer;
     std::uint16_t current_buffer;
     std::uint16_t position;
@@ -63,8 +63,8 @@ struct SamplePlayerKept {
     platform::Far saved_timer_vector;
     bool running;
 };
-SamplePlayerKept keep_sample_player();
-void restore_sample_player(const SamplePlayerKept& kept);
+SamplePlayerSnapshot snapshot_sample_player();
+void restore_sample_player(const SamplePlayerSnapshot& snapshot);
 
 void init_sample_channel();
 void start_sampler();

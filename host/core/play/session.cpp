@@ -112,7 +112,7 @@ bool Session::plays_scene(char scene, platform::Machine& machine) {
     }
     if (can_seek() && machine.can_snapshot()) {
         keep(std::make_shared<const Checkpoint>(Checkpoint{scene, machine.frame(), input_.delivered(),
-                                                           machine.snapshot(), frame::keep_program_image(),
+                                                           machine.snapshot(), frame::snapshot_program_image(),
                                                            sound_level_}));
     }
     return true;
