@@ -19,7 +19,6 @@
 #include "bench/data_set.hpp"
 #include "host/core/play/input_script.hpp"
 #include "host/core/picture/machine_views.hpp"
-#include "host/core/play/run.hpp"
 #include "host/core/picture/scaling.hpp"
 #include "host/core/play/session.hpp"
 #include "platform/machine_look.hpp"
@@ -56,7 +55,7 @@ public:
         case platform::DisplayLayout::Kind::colour_256: kind = "256 colours"; break;
         }
         const auto t0 = Clock::now();
-        inspector_.look(machine, session.frame(), session.scene_shown());
+        inspector_.look(machine, session.frame(), session.scene_of(session.frame()));
         const auto t1 = Clock::now();
         const platform::FrameImage& sheet = inspector_.update_sheet();
         const auto t2 = Clock::now();
@@ -101,7 +100,7 @@ int main(int argc, char** argv) {
     host::Session session(timed, nullptr, nullptr);
     for (const host::InputEvent& event : host::parse_input_script("140:c")) session.input().add(event);
     session.input().close();
-    const host::RunResult result = host::run_session(session, platform::Profile{}, data);
+    const host::RunResult result = session.run(platform::Profile{}, data);
     std::printf("inspector, %llu frames of the show, per frame shown\n", static_cast<unsigned long long>(result.frames));
     for (const auto& [kind, f] : timed.figures) {
         std::printf("%s (%zu frames)\n", kind.c_str(), f.total.size());

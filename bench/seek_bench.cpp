@@ -1,9 +1,11 @@
-// How long a seek takes: the program started again and run unseen, unheard and
-// unpaced to the frame sought, as a seek in the window or the page does, for frames
-// across the whole show (with the setup key at frame 140): on from the last of the
-// survey's checkpoints before it, and, for comparison, all the way from program start
-// (whose worst case is the last frame); and the survey that a seek ahead or to a scene
-// needs first (a quiet run of the whole show). Prints figures; asserts nothing.
+// How long a seek takes, as a viewer makes it: in a session that plays the show (the
+// setup key at frame 140), the viewer asks at frame 200 for a frame across the whole
+// show, and the time runs until that frame is on its way to the screen. A session that
+// shows pictures makes its survey beside the show once the key has come (here, with no
+// clock to lend its waits, at once and untimed): the seek goes on from the survey's
+// last checkpoint before the frame sought. For comparison, the same seek in a session
+// that has no survey yet, which runs on from frame 200; and the survey itself. Prints
+// figures; asserts nothing.
 //
 //   build/bench/seek_bench [DATA_DIR]
 #include <algorithm>
@@ -15,16 +17,39 @@
 
 #include "bench/data_set.hpp"
 #include "host/core/play/input_script.hpp"
-#include "host/core/play/run.hpp"
 #include "host/core/play/session.hpp"
 
 namespace {
 
-class Quiet : public host::Frontend {
+constexpr std::uint64_t kSeekAt = 200;
+
+// Seeks at frame kSeekAt to `target`, and times it.
+class Seeker : public host::Frontend {
 public:
-    bool shows_pictures() const override { return true; }
+    Seeker(std::uint64_t target, bool surveys) : target_(target), surveys_(surveys) {}
+    // A frontend that shows pictures makes the session survey the show.
+    bool shows_pictures() const override { return surveys_; }
+    void take_events(host::Session& session) override {
+        if (session.frame() != kSeekAt || started_) return;
+        started_ = true;
+        start_ = std::chrono::steady_clock::now();
+        session.act(host::PlayerAction::to(target_));
+    }
+    void machine_at_frame(host::Session& session, const platform::Machine&) override {
+        if (started_ && !seconds_ && session.frame() == target_) {
+            seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        }
+    }
     void console_line(std::string_view) override {}
     void notice(std::string_view) override {}
+    std::optional<double> seconds() const { return seconds_; }
+
+private:
+    std::uint64_t target_;
+    bool surveys_;
+    bool started_ = false;
+    std::chrono::steady_clock::time_point start_;
+    std::optional<double> seconds_;
 };
 
 std::vector<host::InputEvent> setup_key() {
@@ -35,19 +60,19 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A run unseen to `frame`, ended there: what a seek to it costs, from the last
-// checkpoint of `survey` before it when one is given.
-double seek_seconds(std::uint64_t frame, const std::filesystem::path& data, const host::Survey* survey) {
-    Quiet quiet;
-    host::Session session(quiet, nullptr, nullptr);
+// The seconds a seek to `frame` takes, in a session with a survey or without one.
+double seek_seconds(std::uint64_t frame, const std::filesystem::path& data, bool surveyed) {
+    Seeker seeker(frame, surveyed);
+    host::Session session(seeker, nullptr, nullptr);
     for (const host::InputEvent& event : setup_key()) session.input().add(event);
     session.input().close();
-    if (survey != nullptr) session.surveyed(*survey);
-    session.start_at(host::Moment::at_frame(frame));
-    session.end_after(host::Moment::at_frame(frame));
-    const auto start = std::chrono::steady_clock::now();
-    host::run_session(session, platform::Profile{}, data);
-    return seconds_since(start);
+    session.end_after(host::Moment::at_frame(std::max(frame, kSeekAt) + 1));
+    session.run(platform::Profile{}, data);
+    if (!seeker.seconds()) {
+        std::fprintf(stderr, "seek_bench: the seek to frame %llu never got there\n", static_cast<unsigned long long>(frame));
+        return 0;
+    }
+    return *seeker.seconds();
 }
 
 }  // namespace
@@ -70,16 +95,16 @@ int main(int argc, char** argv) {
         double best = 1e9;
         double best_from_start = 1e9;
         for (int run = 0; run < 3; ++run) {
-            best = std::min(best, seek_seconds(frame, data, &survey));
-            best_from_start = std::min(best_from_start, seek_seconds(frame, data, nullptr));
+            best = std::min(best, seek_seconds(frame, data, true));
+            best_from_start = std::min(best_from_start, seek_seconds(frame, data, false));
         }
         worst = std::max(worst, best);
         worst_from_start = std::max(worst_from_start, best_from_start);
-        std::printf("seek to frame %6llu (%3llu%% of the show): %.3f s; without checkpoints %.3f s\n",
+        std::printf("seek to frame %6llu (%3llu%% of the show): %.3f s; without the survey %.3f s\n",
                     static_cast<unsigned long long>(frame), static_cast<unsigned long long>(tenth * 10), best,
                     best_from_start);
     }
-    std::printf("worst seek without checkpoints (all the way from program start): %.3f s\n", worst_from_start);
-    std::printf("worst seek, after the survey: %.3f s\n", worst);
-    std::printf("worst first seek (the survey, then the seek): %.3f s\n", survey_time + worst);
+    std::printf("worst seek without the survey (on from frame %llu, or from program start): %.3f s\n",
+                static_cast<unsigned long long>(kSeekAt), worst_from_start);
+    std::printf("worst seek, with the survey made beside the show: %.3f s\n", worst);
 }

@@ -19,7 +19,6 @@
 
 #include "bench/data_set.hpp"
 #include "host/core/play/input_script.hpp"
-#include "host/core/play/run.hpp"
 #include "host/core/picture/scaling.hpp"
 #include "host/core/play/session.hpp"
 #include "platform/clock.hpp"
@@ -79,7 +78,7 @@ void measure(const std::filesystem::path& data, int width, int height, host::Loo
     host::Session session(scaled, nullptr, nullptr);
     for (const host::InputEvent& event : host::parse_input_script("140:c")) session.input().add(event);
     session.input().close();
-    const host::RunResult result = host::run_session(session, platform::Profile{}, data);
+    const host::RunResult result = session.run(platform::Profile{}, data);
     const double show_seconds = static_cast<double>(result.frames) * static_cast<double>(platform::kUnitsPerFrame) /
                                 static_cast<double>(platform::kUnitsPerSecond);
     std::printf("%dx%d window, %s, %llu frames (%.1f s of show)\n", width, height, label,

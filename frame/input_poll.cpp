@@ -21,24 +21,26 @@ constexpr std::uint16_t kEndAbort = 2;
 
 }  // namespace
 
+std::uint16_t key_abort_code(Keystroke key) {
+    // Scan code first, then character code.
+    switch (key.scan) {
+    case kEndScan:  // also the keypad's End with Num Lock on, whatever its character
+        return kEndAbort;
+    case kUpScan:
+    case kDownScan:
+    case kLeftScan:
+    case kRightScan:
+        return 0;
+    default:
+        break;
+    }
+    return key.character == kSpaceCharacter ? kSpaceAbort : 0;
+}
+
 std::uint16_t poll_input() {
     std::uint16_t abort_code = setup.mouse_absent == 1 ? 0 : mouse_driver::button_status();
     while (keyboard_bios::key_waiting()) {
-        const Keystroke key = keyboard_bios::read_key();
-        // Scan code first, then character code.
-        switch (key.scan) {
-        case kEndScan:  // also the keypad's End with Num Lock on, whatever its character
-            abort_code = kEndAbort;
-            continue;
-        case kUpScan:
-        case kDownScan:
-        case kLeftScan:
-        case kRightScan:
-            continue;
-        default:
-            break;
-        }
-        if (key.character == kSpaceCharacter) abort_code = kSpaceAbort;
+        if (const std::uint16_t code = key_abort_code(keyboard_bios::read_key()); code != 0) abort_code = code;
     }
     return abort_code;
 }

@@ -22,7 +22,7 @@ RunResult run_scripted(const Options& options, Frontend& frontend, Recording* re
         session.input().add(event);
     }
     session.input().close();
-    return run_session(session, options.profile, options.data_directory);
+    return session.run(options.profile, options.data_directory);
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ void HeadlessFrontend::inspect(std::optional<std::filesystem::path> directory, s
 void HeadlessFrontend::machine_at_frame(Session& session, const platform::Machine& machine) {
     if (!inspecting_) return;
     const std::uint64_t frame = session.frame();
-    inspector_.look(machine, frame, session.scene_shown());
+    inspector_.look(machine, frame, session.scene_of(frame));
     if (!sheets_ || (!sheet_frames_.empty() && !frame_listed(sheet_frames_, frame))) return;
     char name[32];
     std::snprintf(name, sizeof name, "inspect_%06llu.png", static_cast<unsigned long long>(frame));

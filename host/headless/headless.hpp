@@ -15,7 +15,6 @@
 #include "host/core/cli/options.hpp"
 #include "host/core/record/progress.hpp"
 #include "host/core/record/recorder.hpp"
-#include "host/core/play/run.hpp"
 #include "host/core/play/session.hpp"
 
 namespace host {

@@ -64,27 +64,13 @@ void WebFrontend::machine_at_frame(Session& session, const platform::Machine& ma
 }
 
 void WebFrontend::inspect(Session& session, const platform::Machine& machine) {
-    inspector_.inspector.look(machine, session.frame(), session.scene_shown());
+    inspector_.inspector.look(machine, session.frame(), session.scene_of(session.frame()));
     inspector_.frame = session.frame();
     page::inspected(session.frame());
 }
 
 void WebFrontend::take_player_requests(Session& session) {
-    using Kind = PageInput::Request::Kind;
-    for (; !input_.player.empty(); input_.player.pop_front()) {
-        const PageInput::Request request = input_.player.front();
-        const auto value = static_cast<std::int64_t>(request.value);
-        switch (request.kind) {
-        case Kind::pause: session.set_paused(true); break;
-        case Kind::go_on: session.set_paused(false); break;
-        case Kind::step: session.step(); break;
-        case Kind::step_back: session.step_back(); break;
-        case Kind::seek: session.seek(value < 0 ? 0 : static_cast<std::uint64_t>(value)); break;
-        case Kind::seek_scene: session.seek_scene(value < 0 ? -1 : 1); break;
-        case Kind::slowdown: session.set_slowdown(static_cast<unsigned>(value)); break;
-        case Kind::survey: session.want_survey(); break;
-        }
-    }
+    for (; !input_.player.empty(); input_.player.pop_front()) session.act(input_.player.front());
 }
 
 void WebFrontend::wait_for_events(Session& session) {
@@ -95,21 +81,23 @@ void WebFrontend::wait_for_events(Session& session) {
 void WebFrontend::state_changed(Session& session) {
     // Held as the page asked: the canvas shows the frame before this one.
     if (session.held()) page::held(session.frame() - 1);
-    if (session.restarts() != restarts_seen_) {
-        // The program started again: the input that reaches it is told afresh.
-        restarts_seen_ = session.restarts();
-        input_reported_ = 0;
-        page::input_restarted();
-    }
-    if (session.survey() && !survey_told_) {
-        survey_told_ = true;
+    const std::optional<Survey>& survey = session.survey();
+    if (survey && session.surveys_made() != surveys_told_) {
+        surveys_told_ = session.surveys_made();
         std::string chapters;
-        for (const Survey::Chapter& chapter : session.survey()->chapters) {
+        for (const Chapter& chapter : survey->chapters.list()) {
             chapters += std::string(chapters.empty() ? "" : ",") + chapter.scene + ":" + std::to_string(chapter.frame);
         }
-        page::surveyed(chapters, session.survey()->last_frame);
+        page::surveyed(chapters, survey->last_frame);
     }
-    page::player_state(session.shown_frame(), session.paused(), session.slowdown(), session.skipping());
+    const PlayerState state = session.player_state();
+    page::player_state(state.frame, state.paused, state.slowdown, state.seeking);
+}
+
+void WebFrontend::restarted() {
+    // The program started again: the input that reaches it is told afresh.
+    input_reported_ = 0;
+    page::input_restarted();
 }
 
 void WebFrontend::show(std::uint64_t frame, const platform::FrameImage& picture,

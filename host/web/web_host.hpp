@@ -17,6 +17,7 @@
 
 #include "host/core/picture/machine_views.hpp"
 #include "host/core/play/pacer.hpp"
+#include "host/core/play/player_action.hpp"
 #include "host/core/play/session.hpp"
 
 namespace host {
@@ -32,13 +33,8 @@ struct PageInput {
     bool hold_changed = false;
     // A data directory to play the show from instead: the running show is ended.
     std::optional<std::string> restart_directory;
-    // The player's requests, in order.
-    struct Request {
-        enum class Kind { pause, go_on, step, step_back, seek, seek_scene, slowdown, survey };
-        Kind kind;
-        double value = 0;  // the frame, the direction, the factor
-    };
-    std::deque<Request> player;
+    // The player's actions, in order.
+    std::deque<PlayerAction> player;
     // The site's data files are on their way: the machine waits for them before it
     // takes the first input (the setup screen needs none of them).
     bool data_pending = false;
@@ -76,6 +72,7 @@ public:
     void take_events(Session& session) override;
     void wait_for_events(Session& session) override;
     void state_changed(Session& session) override;
+    void restarted() override;
     bool shows_pictures() const override { return true; }
     void show(std::uint64_t frame, const platform::FrameImage& picture, const std::vector<std::uint8_t>* rows) override;
     void same_picture(std::uint64_t frame) override;
@@ -101,8 +98,7 @@ private:
     PageInput& input_;
     PageInspector& inspector_;
     std::size_t input_reported_ = 0;
-    std::uint64_t restarts_seen_ = 0;
-    bool survey_told_ = false;
+    std::uint64_t surveys_told_ = 0;
     std::uint64_t frame_ = 0;  // the frame the machine runs: the sound played is its
     std::vector<std::uint8_t> rgba_;  // the picture on the canvas
     std::size_t rgba_width_ = 0;

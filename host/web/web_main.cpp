@@ -76,13 +76,13 @@ void play_show(const std::string& data_directory) {
             host::page::finish_loading_data();
             page_input.data_pending = false;
         }
-        session.set_paused(true);
+        session.act({host::PlayerAction::Kind::pause});
         session.start_at(link->moment);
         for (const host::InputEvent& event : link->input) session.input().add(event);
         link.reset();
         frontend.state_changed(session);  // on its way, unseen
     }
-    const host::RunResult result = host::run_session(session, platform::Profile{}, data_directory);
+    const host::RunResult result = session.run(platform::Profile{}, data_directory);
     frontend.report_input(session);
     host::page::show_ended(result.status, result.why);
 }
@@ -130,40 +130,38 @@ EMSCRIPTEN_KEEPALIVE void zek_hold(double frame) {
     host::page::wake();
 }
 
-// The player: each request is carried out at the next frame start, in order.
-void player_request(host::PageInput::Request::Kind kind, double value = 0) {
-    page_input.player.push_back({kind, value});
+// The player: each action is carried out at the next frame start, in order.
+void player_request(host::PlayerAction action) {
+    page_input.player.push_back(action);
     host::page::wake();
 }
 
 EMSCRIPTEN_KEEPALIVE void zek_pause(int paused) {
-    player_request(paused != 0 ? host::PageInput::Request::Kind::pause : host::PageInput::Request::Kind::go_on);
+    player_request({paused != 0 ? host::PlayerAction::Kind::pause : host::PlayerAction::Kind::go_on});
 }
 
 // A frame on (1) or back (-1), paused.
 EMSCRIPTEN_KEEPALIVE void zek_step(int direction) {
-    player_request(direction < 0 ? host::PageInput::Request::Kind::step_back : host::PageInput::Request::Kind::step);
+    player_request({direction < 0 ? host::PlayerAction::Kind::step_back : host::PlayerAction::Kind::step});
 }
 
 EMSCRIPTEN_KEEPALIVE void zek_seek(double frame) {
-    player_request(host::PageInput::Request::Kind::seek, frame);
+    player_request(host::PlayerAction::to(frame < 0 ? 0 : static_cast<std::uint64_t>(frame)));
 }
 
 // To the next scene (1), or back to this scene's start or the one before (-1).
 EMSCRIPTEN_KEEPALIVE void zek_seek_scene(int direction) {
-    player_request(host::PageInput::Request::Kind::seek_scene, direction);
+    player_request({direction < 0 ? host::PlayerAction::Kind::scene_back : host::PlayerAction::Kind::scene_next});
 }
 
 // The show at 1/`factor` of its speed: 1, 2, 4 or 8.
 EMSCRIPTEN_KEEPALIVE void zek_slowdown(int factor) {
-    player_request(host::PageInput::Request::Kind::slowdown, factor);
+    player_request(host::PlayerAction::at_speed(static_cast<unsigned>(factor)));
 }
 
-// Where the scenes begin and the show ends, for a timeline: the page is told
-// (Module.zek.surveyed) once the survey is made.
-EMSCRIPTEN_KEEPALIVE void zek_survey() {
-    player_request(host::PageInput::Request::Kind::survey);
-}
+// The survey is made by the session itself once the setup screen's key has come; the
+// page is told (Module.zek.surveyed) whenever a new one is made.
+EMSCRIPTEN_KEEPALIVE void zek_survey() {}
 
 // Before the first show: opens it paused at the moment in page_text ("G", "83.4",
 // "frame:5000"), followed after a space by the input script to run with; false when

@@ -44,45 +44,48 @@ std::optional<platform::Keystroke> keystroke_for(const SDL_Keysym& key) {
 }
 
 // The player's keys: none of them is a key of the show's.
-HostKey player_key(const SDL_Keysym& key) {
+std::optional<PlayerAction::Kind> player_key(const SDL_Keysym& key) {
+    using Kind = PlayerAction::Kind;
     const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+    if (key.scancode == SDL_SCANCODE_PAUSE) return Kind::pause_or_go_on;
+    if ((key.mod & (KMOD_ALT | KMOD_GUI)) != 0) return std::nullopt;
+    if (ctrl) {
+        if (key.scancode == SDL_SCANCODE_LEFT) return Kind::seconds_back;
+        if (key.scancode == SDL_SCANCODE_RIGHT) return Kind::seconds_on;
+        return std::nullopt;
+    }
     switch (key.scancode) {
-    case SDL_SCANCODE_PERIOD: return ctrl ? HostKey::none : HostKey::step;
-    case SDL_SCANCODE_COMMA: return ctrl ? HostKey::none : HostKey::step_back;
-    case SDL_SCANCODE_LEFTBRACKET: return ctrl ? HostKey::none : HostKey::slower;
-    case SDL_SCANCODE_RIGHTBRACKET: return ctrl ? HostKey::none : HostKey::faster;
-    case SDL_SCANCODE_LEFT: return ctrl ? HostKey::seek_back : HostKey::none;
-    case SDL_SCANCODE_RIGHT: return ctrl ? HostKey::seek_forward : HostKey::none;
-    case SDL_SCANCODE_PAGEUP: return ctrl ? HostKey::none : HostKey::previous_scene;
-    case SDL_SCANCODE_PAGEDOWN: return ctrl ? HostKey::none : HostKey::next_scene;
-    case SDL_SCANCODE_HOME: return ctrl ? HostKey::none : HostKey::to_start;
-    default: return HostKey::none;
+    case SDL_SCANCODE_PERIOD: return Kind::step;
+    case SDL_SCANCODE_COMMA: return Kind::step_back;
+    case SDL_SCANCODE_LEFTBRACKET: return Kind::slower;
+    case SDL_SCANCODE_RIGHTBRACKET: return Kind::faster;
+    case SDL_SCANCODE_PAGEUP: return Kind::scene_back;
+    case SDL_SCANCODE_PAGEDOWN: return Kind::scene_next;
+    case SDL_SCANCODE_HOME: return Kind::home;
+    default: return std::nullopt;
     }
 }
 
 }  // namespace
 
 KeyAction key_action(const SDL_Keysym& key, bool repeat) {
+    using Kind = PlayerAction::Kind;
     const bool alt = (key.mod & KMOD_ALT) != 0;
     const bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
-    HostKey host = HostKey::none;
-    if (key.scancode == SDL_SCANCODE_F11 || (alt && enter)) {
-        host = HostKey::fullscreen;
-    } else if (key.scancode == SDL_SCANCODE_F12) {
-        host = HostKey::screenshot;
-    } else if (key.scancode == SDL_SCANCODE_F9) {
-        host = HostKey::inspector;
-    } else if (key.scancode == SDL_SCANCODE_PAUSE) {
-        host = HostKey::pause;
-    } else if ((key.mod & (KMOD_ALT | KMOD_GUI)) == 0) {
-        host = player_key(key);
+    WindowKey window = WindowKey::none;
+    if (key.scancode == SDL_SCANCODE_F11 || (alt && enter)) window = WindowKey::fullscreen;
+    if (key.scancode == SDL_SCANCODE_F12) window = WindowKey::screenshot;
+    if (key.scancode == SDL_SCANCODE_F9) window = WindowKey::inspector;
+    if (window != WindowKey::none) return {std::nullopt, repeat ? WindowKey::none : window, std::nullopt};
+    if (const std::optional<Kind> player = player_key(key)) {
+        // Stepping and seeking repeat while held; the others act once a press.
+        const bool repeats =
+            *player == Kind::step || *player == Kind::step_back || *player == Kind::seconds_back || *player == Kind::seconds_on;
+        if (repeat && !repeats) return {};
+        return {std::nullopt, WindowKey::none, player};
     }
-    // Stepping and seeking repeat while held; the others act once a press.
-    const bool repeats = host == HostKey::step || host == HostKey::step_back || host == HostKey::seek_back ||
-                         host == HostKey::seek_forward;
-    if (host != HostKey::none) return {std::nullopt, repeat && !repeats ? HostKey::none : host};
     if ((key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return {};
-    return {keystroke_for(key), HostKey::none};
+    return {keystroke_for(key), WindowKey::none, std::nullopt};
 }
 
 std::uint16_t mouse_buttons(std::uint32_t sdl_buttons) {

@@ -25,8 +25,6 @@ constexpr const char* kInspectorTitle = "zekdemo inspector";
 constexpr int kPausedWaitMs = 250;
 // How long the status line stays after a player's key (seconds).
 constexpr double kStatusSeconds = 2;
-// How far Ctrl+Left and Ctrl+Right seek: five seconds.
-constexpr std::uint64_t kSeekFrames = 350;
 
 WindowSettings window_settings(const Options& options) {
     WindowSettings settings;
@@ -97,36 +95,24 @@ WindowFrontend::~WindowFrontend() {
 }
 
 void WindowFrontend::update_title(const Session& session) {
+    const PlayerState state = session.player_state();
     std::string title = kTitle;
-    if (const std::optional<Moment> target = session.skipping() ? session.skip_target() : std::nullopt) {
+    if (const std::optional<Moment> target = state.heading_for) {
         title += target->kind == Moment::Kind::scene ? std::string(" (on the way to scene ") + target->scene + ")"
                                                      : " (on the way to " + clock_text(target->frame) + ")";
     }
-    if (session.slowdown() > 1) title += " (1/" + std::to_string(session.slowdown()) + " speed)";
-    if (session.paused()) title += " (paused: Pause goes on)";
+    if (state.slowdown > 1) title += " (1/" + std::to_string(state.slowdown) + " speed)";
+    if (state.paused) title += " (paused: Pause goes on)";
     window_.set_title(title);
 }
 
 void WindowFrontend::state_changed(Session& session) {
-    ring_.set_paused(session.paused());
+    ring_.set_paused(session.player_state().paused);
     update_title(session);
 }
 
-void WindowFrontend::player_key(HostKey key, Session& session) {
-    const std::uint64_t shown = session.shown_frame();
-    bool done = true;
-    switch (key) {
-    case HostKey::step: session.step(); break;
-    case HostKey::step_back: done = session.step_back(); break;
-    case HostKey::slower: session.set_slowdown(std::min(session.slowdown() * 2, 8u)); break;
-    case HostKey::faster: session.set_slowdown(std::max(session.slowdown() / 2, 1u)); break;
-    case HostKey::seek_back: done = session.seek(shown > kSeekFrames ? shown - kSeekFrames : 0); break;
-    case HostKey::seek_forward: done = session.seek(shown + kSeekFrames); break;
-    case HostKey::previous_scene: done = session.seek_scene(-1); break;
-    case HostKey::next_scene: done = session.seek_scene(1); break;
-    case HostKey::to_start: done = session.seek(0); break;
-    default: break;
-    }
+void WindowFrontend::player_key(PlayerAction::Kind kind, Session& session) {
+    const bool done = session.act(PlayerAction{kind});
     show_status(session, done || session.can_seek() ? std::string() : "no seeking while files are recorded");
 }
 
@@ -143,8 +129,7 @@ void WindowFrontend::follow_status(const Session& session) {
         window_.set_status({});
         return;
     }
-    const std::uint64_t frame = session.skipping() || session.paused() ? session.shown_frame() : shown_frame_;
-    window_.set_status(status_note_.empty() ? player_status(session, frame) : status_note_);
+    window_.set_status(status_note_.empty() ? status_text(session.player_state()) : status_note_);
 }
 
 void WindowFrontend::take_screenshot() {
@@ -162,7 +147,7 @@ void WindowFrontend::take_screenshot() {
 
 void WindowFrontend::machine_at_frame(Session& session, const platform::Machine& machine) {
     if (!inspecting_) return;
-    inspector_.look(machine, session.frame(), session.scene_shown());
+    inspector_.look(machine, session.frame(), session.scene_of(session.frame()));
     show_inspector();
 }
 
@@ -175,7 +160,7 @@ void WindowFrontend::toggle_inspector(Session& session) {
     }
     // Opened while paused: the machine as it stands.
     if (const platform::Machine* machine = session.machine()) {
-        inspector_.look(*machine, session.frame(), session.scene_shown());
+        inspector_.look(*machine, session.frame(), session.scene_of(session.frame()));
     }
     show_inspector();
 }
@@ -248,18 +233,13 @@ void WindowFrontend::handle(const SDL_Event& event, Session& session) {
         break;
     case SDL_KEYDOWN: {
         const KeyAction action = key_action(event.key.keysym, event.key.repeat != 0);
-        switch (action.host) {
-        case HostKey::fullscreen: window_.toggle_fullscreen(); break;
-        case HostKey::screenshot: take_screenshot(); break;
-        case HostKey::inspector: toggle_inspector(session); break;
-        case HostKey::pause:
-            // On its way to a moment, the show has no picture to pause on.
-            if (!session.skipping()) session.set_paused(!session.paused());
-            show_status(session);
-            break;
-        case HostKey::none: break;
-        default: player_key(action.host, session); break;
+        switch (action.window) {
+        case WindowKey::fullscreen: window_.toggle_fullscreen(); break;
+        case WindowKey::screenshot: take_screenshot(); break;
+        case WindowKey::inspector: toggle_inspector(session); break;
+        case WindowKey::none: break;
         }
+        if (action.player) player_key(*action.player, session);
         if (action.keystroke) session.press(*action.keystroke);
         break;
     }
@@ -288,6 +268,8 @@ void WindowFrontend::wait_for_events(Session& session) {
         handle(event, session);
         while (SDL_PollEvent(&event)) handle(event, session);
     }
+    // A button held on a paused show ends it.
+    session.set_mouse_buttons(mouse_buttons(SDL_GetMouseState(nullptr, nullptr)));
     follow_status(session);
 }
 
@@ -322,7 +304,7 @@ RunResult run_window(const Options& options, Recorder& recorder) {
     Session session(*frontend, &recorder, &clock);
     if (options.from) session.start_at(*options.from);
     if (options.until) session.end_after(*options.until);
-    return run_session(session, options.profile, options.data_directory);
+    return session.run(options.profile, options.data_directory);
 }
 
 int check_display() {

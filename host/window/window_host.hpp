@@ -4,12 +4,12 @@
 // an AudioRing to the sound card. The session hands over each picture that changed,
 // and the window draws it only when it differs from the one on screen. Keys and
 // mouse buttons go to the session for the machine's keyboard BIOS and mouse driver;
-// the host's own keys (host/window/key_map.hpp) never do.
+// the window's own keys and the player's (host/window/key_map.hpp) never do.
 //
 // Pause stops the emulated clock: the machine waits in the frame start, for events
 // only, and the sound stops where it is. The player's keys step, slow the show down
-// and seek (host/core/play/session.hpp), with a line over the picture for two seconds that
-// says where the show is. With --from, the show runs on the virtual clock to the
+// and seek (host/core/play/player.hpp), with a line over the picture for two seconds
+// that says where the show is. With --from, the show runs on the virtual clock to the
 // moment named, unseen and silent, and plays in the window from there.
 #pragma once
 
@@ -22,17 +22,12 @@
 #include "host/core/cli/options.hpp"
 #include "host/core/play/pacer.hpp"
 #include "host/core/record/recorder.hpp"
-#include "host/core/play/run.hpp"
 #include "host/core/play/session.hpp"
 #include "host/window/audio_out.hpp"
 #include "host/window/audio_ring.hpp"
 #include "host/window/window.hpp"
 
 union SDL_Event;
-
-namespace host {
-enum class HostKey;
-}
 
 namespace host {
 
@@ -76,8 +71,8 @@ private:
     void handle(const SDL_Event& event, Session& session);
     void take_screenshot();
     void update_title(const Session& session);
-    // The player's keys: what the session is asked, and the status line shown.
-    void player_key(HostKey key, Session& session);
+    // A player's key: its action carried out, and the status line shown.
+    void player_key(PlayerAction::Kind kind, Session& session);
     // Shows the status line for a while (with `note` in place of the player's figures).
     void show_status(const Session& session, const std::string& note = {});
     void follow_status(const Session& session);

@@ -99,7 +99,7 @@ Seen seen_from(const Watcher& w, Watcher::Mark mark, std::uint64_t from, std::ui
 host::RunResult run(host::Session& session, const char* script = "140:c") {
     for (const host::InputEvent& event : host::parse_input_script(script)) session.input().add(event);
     session.input().close();
-    return host::run_session(session, platform::Profile{}, testing_support::generated_data());
+    return session.run(platform::Profile{}, testing_support::generated_data());
 }
 
 std::uint64_t first_picture(const std::vector<TraceEvent>& events, char scene) {
@@ -148,22 +148,24 @@ struct SeekCase {
     std::uint64_t seek_at;
 };
 
-// Seeks as `k` says, in a run with the input `script` (surveyed first at frame 150 when
-// `surveyed`), and expects from the frame sought on the pictures, sound and events
-// that `whole`, the uninterrupted run with the same input, saw; the seek went on from
-// a checkpoint.
+// Seeks as `k` says, in a run with the input `script`, and expects from the frame
+// sought on the pictures, sound and events that `whole`, the uninterrupted run with
+// the same input, saw; a seek back, or one far ahead, went on from a checkpoint.
+// With a clock, the session makes its survey beside the show once the setup key has
+// come (in the clock's first wait after it); without one, it makes none, and has only
+// the checkpoints that it kept itself.
 void expect_seek_as_in_the_whole_run(const Watcher& whole, const char* script, const SeekCase& k, bool surveyed) {
     SCOPED_TRACE(k.where);
-    SCOPED_TRACE(surveyed ? "surveyed first" : "not surveyed");
+    SCOPED_TRACE(surveyed ? "surveyed beside the show" : "not surveyed");
     const std::uint64_t last = whole.screen.back().first;
     Watcher w;
-    host::Session session(w, nullptr, nullptr);
+    testing_support::RecordingClock clock;
+    host::Session session(w, nullptr, surveyed ? &clock : nullptr);
     Watcher::Mark mark{};
     bool sought = false;
-    if (surveyed && k.seek_at > 150) w.at_frame[150] = [](host::Session& s) { s.want_survey(); };
     w.at_frame[k.seek_at] = [&](host::Session& s) {
         mark = w.mark();
-        sought = s.seek(k.target);
+        sought = s.act(host::PlayerAction::to(k.target));
     };
     const std::uint64_t until = std::min(std::max(k.target, k.seek_at) + 300, last);
     if (until < last) session.end_after(host::Moment::at_frame(until));
@@ -179,7 +181,10 @@ void expect_seek_as_in_the_whole_run(const Watcher& whole, const char* script, c
         << "the sound differs: " << after.sound.size() << " bytes against " << expected.sound.size();
     EXPECT_EQ(after.events, expected.events);
     EXPECT_GE(w.cuts, 1) << "the sound on its way was let go";
-    EXPECT_GE(session.checkpoints_taken_up(), 1u);
+    EXPECT_EQ(session.survey().has_value(), surveyed);
+    if (k.target < k.seek_at || (surveyed && k.target > k.seek_at + 1000 && k.seek_at > 141)) {
+        EXPECT_GE(session.checkpoints_restored(), 1u);
+    }
 }
 
 TEST(Player, ASeekShowsFromItsFrameOnWhatARunThatWaitedShows) {
@@ -243,14 +248,14 @@ TEST(Player, InSilenceASeekShowsWhatARunThatWaitedShows) {
 
 TEST(Player, TheSurveysChaptersAreTheScenesFirstPictures) {
     Watcher w;
-    host::Session session(w, nullptr, nullptr);
-    w.at_frame[500] = [](host::Session& s) { s.want_survey(); };
-    w.at_frame[600] = [](host::Session& s) { EXPECT_TRUE(s.seek_scene(1)); };
+    testing_support::RecordingClock clock;
+    host::Session session(w, nullptr, &clock);
+    w.at_frame[600] = [](host::Session& s) { EXPECT_TRUE(s.act({host::PlayerAction::Kind::scene_next})); };
     run(session);
     ASSERT_TRUE(session.survey());
     const host::Survey& survey = *session.survey();
     std::string scenes;
-    for (const auto& chapter : survey.chapters) {
+    for (const auto& chapter : survey.chapters.list()) {
         scenes += chapter.scene;
         EXPECT_EQ(chapter.frame, first_picture(whole_run().events, chapter.scene)) << chapter.scene;
     }
@@ -270,7 +275,7 @@ TEST(Player, SteppingAndSlowMotionShowEveryFrameInOrder) {
     host::Session session(w, nullptr, nullptr);
     Watcher::Mark mark{};
     w.at_frame[start] = [&](host::Session& s) {
-        s.set_paused(true);
+        s.act({host::PlayerAction::Kind::pause});
         mark = w.mark();
     };
     // Paused at `start` (its picture not yet shown): six steps on, then two back.
@@ -278,11 +283,11 @@ TEST(Player, SteppingAndSlowMotionShowEveryFrameInOrder) {
     w.while_paused = [&](host::Session& s) {
         ++waits;
         if (waits <= 6) {
-            s.step();
+            s.act({host::PlayerAction::Kind::step});
         } else if (waits <= 8) {
-            EXPECT_TRUE(s.step_back());
+            EXPECT_TRUE(s.act({host::PlayerAction::Kind::step_back}));
         } else {
-            s.set_paused(false);
+            s.act({host::PlayerAction::Kind::go_on});
         }
     };
     session.end_after(host::Moment::at_frame(start + 10));
@@ -311,7 +316,7 @@ TEST(Player, SlowMotionPacesTheSameFramesFurtherApartAndStretchesTheSound) {
     Watcher::Mark mark{};
     std::size_t due_at_start = 0;
     w.at_frame[start] = [&](host::Session& s) {
-        s.set_slowdown(4);
+        s.act(host::PlayerAction::at_speed(4));
         mark = w.mark();
         due_at_start = clock.waits.size();
     };
@@ -338,10 +343,7 @@ TEST(Player, NoSeekOnceTheShowIsAskedToEnd) {
     host::Session session(w, nullptr, nullptr);
     bool sought = true;
     w.at_frame[300] = [&](host::Session& s) { s.stopper().request("the viewer closed the page"); };
-    w.at_frame[301] = [&](host::Session& s) {
-        sought = s.seek(10);
-        s.want_survey();
-    };
+    w.at_frame[301] = [&](host::Session& s) { sought = s.act(host::PlayerAction::to(10)); };
     const host::RunResult result = run(session);
     EXPECT_FALSE(sought);
     EXPECT_EQ(session.restarts(), 0u);
@@ -373,11 +375,11 @@ TEST(Player, OpenedPausedAtAMomentItShowsThatMomentAndStaysThere) {
         SCOPED_TRACE(k.where);
         Watcher w;
         host::Session session(w, nullptr, nullptr);
-        session.set_paused(true);
+        session.act({host::PlayerAction::Kind::pause});
         session.start_at(k.moment);
         int waits = 0;
         w.while_paused = [&](host::Session& s) {
-            if (++waits == 3) s.set_paused(false);
+            if (++waits == 3) s.act({host::PlayerAction::Kind::go_on});
         };
         session.end_after(host::Moment::at_frame(k.frame + 100));
         ASSERT_EQ(run(session).status, 0);
@@ -403,7 +405,7 @@ TEST(Player, NoSeekWhileFilesAreRecorded) {
     Watcher w;
     host::Session session(w, &files, nullptr);
     bool sought = true;
-    w.at_frame[200] = [&](host::Session& s) { sought = s.seek(10); };
+    w.at_frame[200] = [&](host::Session& s) { sought = s.act(host::PlayerAction::to(10)); };
     session.end_after(host::Moment::at_frame(250));
     ASSERT_EQ(run(session).status, 0);
     EXPECT_FALSE(sought);

@@ -51,7 +51,7 @@ public:
     }
     void wait_for_events(host::Session& session) override { while_paused(session); }
     void state_changed(host::Session& session) override {
-        states.push_back(std::to_string(session.frame()) + (session.paused() ? ":paused" : ":going"));
+        states.push_back(std::to_string(session.frame()) + (session.player_state().paused ? ":paused" : ":going"));
     }
     bool shows_pictures() const override { return shows; }
     void show(std::uint64_t f, const platform::FrameImage& picture, const std::vector<std::uint8_t>* rows) override {
@@ -90,7 +90,7 @@ public:
 host::RunResult run_scripted(host::Session& session, const char* script) {
     for (const host::InputEvent& event : host::parse_input_script(script)) session.input().add(event);
     session.input().close();
-    return host::run_session(session, platform::Profile{}, testing_support::generated_data());
+    return session.run(platform::Profile{}, testing_support::generated_data());
 }
 
 TEST(Session, ThePictureOnScreenIsAtEveryFrameTheOneTheVgaComposes) {
@@ -221,7 +221,12 @@ TEST(Session, ARunToASceneIsUnseenUnheardAndUnpacedUntilItsFirstPicture) {
     EXPECT_GE(viewer.sound_frames.front(), first);
     // Paced from the scene's first picture on, not before.
     EXPECT_EQ(clock.waits.size(), result.frames - first);
-    EXPECT_EQ(viewer.states, (std::vector<std::string>{std::to_string(first) + ":going"}));
+    // Seen from there on; and in the clock's first wait, the survey made beside the
+    // show, told as a change too.
+    EXPECT_EQ(viewer.states, (std::vector<std::string>{std::to_string(first) + ":going", std::to_string(first + 1) + ":going"}));
+    ASSERT_TRUE(session.survey());
+    EXPECT_EQ(session.survey()->chapters.frame_of('C'), first);
+    EXPECT_EQ(session.survey()->last_frame, result.frames);
 }
 
 TEST(Session, OnTheWayToASceneTheProgramsWaitForAKeyIsShownUntilTheViewerGivesIt) {
@@ -230,7 +235,7 @@ TEST(Session, OnTheWayToASceneTheProgramsWaitForAKeyIsShownUntilTheViewerGivesIt
     session.start_at(host::Moment::at_scene('B'));
     viewer.at_frame[300] = [](host::Session& s) { s.press(*host::keystroke_named("c")); };
     session.end_after(host::Moment::at_scene('C'));
-    const host::RunResult result = host::run_session(session, platform::Profile{}, testing_support::generated_data());
+    const host::RunResult result = session.run(platform::Profile{}, testing_support::generated_data());
     ASSERT_EQ(result.status, 0) << result.why;
     // The setup screen, from half a second of waiting to the key; then nothing until
     // scene B; then scene B to its last frame.
@@ -251,20 +256,20 @@ TEST(Session, OnTheWayToASceneTheProgramsWaitForAKeyIsShownUntilTheViewerGivesIt
 TEST(Session, APausedShowTakesNoKeysAndSeesNoButtons) {
     ViewerFrontend viewer;
     host::Session session(viewer, nullptr, nullptr);
-    platform::Machine machine(platform::Profile{}, &session);
+    platform::Machine machine(platform::Profile{}, &session.host());
     const auto press = [&](const char* name) { session.press(*host::keystroke_named(name)); };
     viewer.at_frame[2] = [&](host::Session& s) {
         press("a");
         s.set_mouse_buttons(1);
     };
     viewer.at_frame[3] = [&](host::Session& s) {
-        s.set_paused(true);
+        s.act({host::PlayerAction::Kind::pause});
         press("b");
     };
     int waits = 0;
     viewer.while_paused = [&](host::Session& s) {
         press("c");
-        if (++waits == 2) s.set_paused(false);
+        if (++waits == 2) s.act({host::PlayerAction::Kind::go_on});
     };
     std::vector<std::uint16_t> buttons;  // as the machine has them at each frame
     for (std::uint64_t frame = 1; frame <= 4; ++frame) {
@@ -287,7 +292,7 @@ TEST(Session, APausedShowTakesNoKeysAndSeesNoButtons) {
 TEST(Session, AHeldShowKeepsTheKeysPressedMeanwhileForTheFrameItGoesOnWith) {
     ViewerFrontend viewer;
     host::Session session(viewer, nullptr, nullptr);
-    platform::Machine machine(platform::Profile{}, &session);
+    platform::Machine machine(platform::Profile{}, &session.host());
     session.hold_after(2);
     std::vector<std::uint64_t> waits;  // the frames held
     viewer.while_paused = [&](host::Session& s) {

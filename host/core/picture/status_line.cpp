@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "host/core/play/moment.hpp"
-#include "host/core/play/session.hpp"
 #include "platform/vga_font.hpp"
 
 namespace host {
@@ -16,15 +14,6 @@ constexpr int kMargin = 2;  // lines above and below the text
 constexpr int kBand = kGlyphHeight + 2 * kMargin;
 
 }  // namespace
-
-std::string player_status(const Session& session, std::uint64_t frame) {
-    std::string text = clock_text(frame) + "  frame " + std::to_string(frame);
-    if (const char scene = session.scene_shown(); scene != 0) text += std::string("  scene ") + scene;
-    if (session.slowdown() > 1) text += "  1/" + std::to_string(session.slowdown()) + " speed";
-    if (session.paused()) text += "  paused";
-    if (session.skipping()) text += "  seeking";
-    return text;
-}
 
 void draw_status_line(platform::FrameImage& picture, std::string_view text) {
     const int width = picture.width;
