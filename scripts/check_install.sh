@@ -58,7 +58,7 @@ grep -q "<release version=\"$version\"" "$prefix/share/metainfo/org.zekdemo.zekd
 web=$prefix/share/zekdemo/web
 if [ -d "$web" ]; then
     # The page reads its data from data/, a link to the installed set.
-    [ -s "$web/index.html" ] && [ -s "$web/zekdemo.wasm" ] && [ -s "$web/zekdemo.js" ] ||
+    [ -s "$web/index.html" ] && [ -s "$web/main.js" ] && [ -s "$web/zekdemo.wasm" ] && [ -s "$web/zekdemo.js" ] ||
         fail "the installed web page lacks its files"
     [ -L "$web/data" ] && cmp -s "$web/data/VELTORS5.ZEK" "$prefix/share/zekdemo/data/VELTORS5.ZEK" ||
         fail "the installed web page's data/ is not the installed set"

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Serves the web page's folder (build-web/site) on the loopback address.
 
-Any static web server will do for the page; this one makes sure that the module is
-sent as application/wasm, which the browser needs to compile it while it loads, that
-nothing is cached between builds, and that the module, the page's files and the data
-files go gzip-compressed to a browser that accepts it (the module to about a third).
+Any static web server will do for the page; this one makes sure that the page's
+scripts, ES modules, are sent as text/javascript, without which the browser runs none
+of them, that the module is sent as application/wasm, which the browser needs to
+compile it while it loads, that nothing is cached between builds, and that the module,
+the page's files and the data files go gzip-compressed to a browser that accepts it
+(the module to about a third).
 
     scripts/serve_web.py [--port 8080] [--quiet] DIRECTORY
 """

@@ -5,12 +5,11 @@
 // never drifts away from the picture and never changes pitch. After running dry it waits to refill to the
 // target before it plays on.
 //
-// This one file serves twice: loaded by the page, it defines ByteFeed for the
-// ScriptProcessor fallback; loaded as an AudioWorklet module, it also registers the
+// This one module serves twice: imported by the page (sound.js), it gives ByteFeed to
+// the ScriptProcessor fallback; loaded as an AudioWorklet module, it also registers the
 // worklet that uses it.
-"use strict";
 
-class ByteFeed {
+export class ByteFeed {
   // `target` and `band`: the fill aimed at and how far it may stray, in bytes.
   constructor(target, band) {
     this.ring = new Uint8Array(1 << 16);

@@ -23,307 +23,300 @@
 // straddles an edge, between the two by their shares); elsewhere a 2D canvas does it
 // in two steps. The canvas's own pixels are the device's, so the browser scales
 // nothing after us.
-"use strict";
 
-const ZekDisplay = (function () {
-  const SCALINGS = ["sharp", "nearest", "integer"];
+export const SCALINGS = ["sharp", "nearest", "integer"];
 
-  // Integer scaling's factors for a source of sw x sh in an output of ow x oh.
-  function integerFactors(sw, sh, ow, oh) {
-    let best = null;
-    let nearest = null;
-    for (let y = 1; y * sh <= oh; ++y) {
-      for (let x = 1; x * sw <= ow; ++x) {
-        const shape = (x * sw) / (y * sh) / (4 / 3);
-        const off = Math.abs(Math.log(shape));
-        const area = x * sw * y * sh;
-        if (off <= Math.log(1.15) && (!best || area > best.area)) best = { x, y, area };
-        if (!nearest || off < nearest.off - 1e-9 || (Math.abs(off - nearest.off) <= 1e-9 && area > nearest.area)) {
-          nearest = { x, y, area, off };
-        }
+// Integer scaling's factors for a source of sw x sh in an output of ow x oh.
+export function integerFactors(sw, sh, ow, oh) {
+  let best = null;
+  let nearest = null;
+  for (let y = 1; y * sh <= oh; ++y) {
+    for (let x = 1; x * sw <= ow; ++x) {
+      const shape = (x * sw) / (y * sh) / (4 / 3);
+      const off = Math.abs(Math.log(shape));
+      const area = x * sw * y * sh;
+      if (off <= Math.log(1.15) && (!best || area > best.area)) best = { x, y, area };
+      if (!nearest || off < nearest.off - 1e-9 || (Math.abs(off - nearest.off) <= 1e-9 && area > nearest.area)) {
+        nearest = { x, y, area, off };
       }
     }
-    const chosen = best || nearest || { x: 1, y: 1 };
-    return { x: chosen.x, y: chosen.y };
   }
+  const chosen = best || nearest || { x: 1, y: 1 };
+  return { x: chosen.x, y: chosen.y };
+}
 
-  // Where the picture goes in an output of ow x oh device pixels.
-  function pictureRect(scaling, sw, sh, ow, oh) {
-    if (scaling === "integer") {
-      const f = integerFactors(sw, sh, ow, oh);
-      const w = Math.min(ow, f.x * sw);
-      const h = Math.min(oh, f.y * sh);
-      return { x: Math.floor((ow - w) / 2), y: Math.floor((oh - h) / 2), w, h };
-    }
-    let w = ow;
-    let h = oh;
-    if (ow * 3 <= oh * 4) {
-      h = Math.floor((ow * 3 + 2) / 4);
-    } else {
-      w = Math.floor((oh * 4 + 1) / 3);
-    }
+// Where the picture goes in an output of ow x oh device pixels.
+export function pictureRect(scaling, sw, sh, ow, oh) {
+  if (scaling === "integer") {
+    const f = integerFactors(sw, sh, ow, oh);
+    const w = Math.min(ow, f.x * sw);
+    const h = Math.min(oh, f.y * sh);
     return { x: Math.floor((ow - w) / 2), y: Math.floor((oh - h) / 2), w, h };
   }
+  let w = ow;
+  let h = oh;
+  if (ow * 3 <= oh * 4) {
+    h = Math.floor((ow * 3 + 2) / 4);
+  } else {
+    w = Math.floor((oh * 4 + 1) / 3);
+  }
+  return { x: Math.floor((ow - w) / 2), y: Math.floor((oh - h) / 2), w, h };
+}
 
-  const VERTEX = `
-    attribute vec2 corner;
-    uniform vec2 source;
-    varying vec2 place;
-    void main() {
-      // corner: (0,0) top left to (1,1) bottom right; place: in source pixels.
-      place = corner * source;
-      gl_Position = vec4(corner.x * 2.0 - 1.0, 1.0 - corner.y * 2.0, 0.0, 1.0);
-    }`;
-  const FRAGMENT = `
-    #ifdef GL_FRAGMENT_PRECISION_HIGH
-    precision highp float;
-    #else
-    precision mediump float;
-    #endif
-    uniform sampler2D picture;
-    uniform vec2 source;
-    uniform vec2 scale; // device pixels to a source pixel, at least 1
-    uniform bool sharp;
-    uniform float lines; // a CRT's lines: 0 for none
-    uniform float pitch; // device pixels to a CRT line
-    varying vec2 place;
-    const float LIT = 0.6; // the lit part of a CRT line
-    const float GAP = ${80 / 256}; // the light between two lines
-    void main() {
-      vec2 at = place;
-      if (lines > 0.0) {
-        // A CRT: the line under this device pixel, lit across its first part, dim after;
-        // a device pixel across the edge of the lit part is lit by its share of it.
-        float u = place.y * lines / source.y;
-        float line = floor(u);
-        float half_extent = 0.5 / pitch;
-        float from = u - half_extent;
-        float to = u + half_extent;
-        float band = line;
-        float lit = max(0.0, min(to, band + LIT) - max(from, band));
-        band -= 1.0;
-        lit += max(0.0, min(to, band + LIT) - max(from, band));
-        band += 2.0;
-        lit += max(0.0, min(to, band + LIT) - max(from, band));
-        float light = GAP + (1.0 - GAP) * clamp(lit / (to - from), 0.0, 1.0);
-        // Across, sharp scaling's blend made twice as wide: a little softer.
-        float softer = max(1.0, scale.x / 2.0);
-        float pixel = floor(place.x);
-        float within = place.x - pixel - 0.5;
-        float inner = 0.5 - 0.5 / softer;
-        float x = pixel + 0.5 + (within - clamp(within, -inner, inner)) * softer;
-        float row = floor(line * source.y / lines) + 0.5;
-        gl_FragColor = vec4(texture2D(picture, vec2(x, row) / source).rgb * light, 1.0);
-        return;
-      }
-      if (sharp) {
-        // A device pixel whose centre lies more than half a device pixel inside a
-        // source pixel lies wholly in it: its centre's colour. Nearer the edge, it
-        // reaches over into the next pixel by (distance past that line) x scale of its
-        // width, and the linear filter mixes the two by just that share.
-        vec2 pixel = floor(place);
-        vec2 within = place - pixel - 0.5;
-        vec2 inner = 0.5 - 0.5 / scale;
-        at = pixel + 0.5 + (within - clamp(within, -inner, inner)) * scale;
-      }
-      gl_FragColor = texture2D(picture, at / source);
-    }`;
-
-  class GlPainter {
-    constructor(canvas) {
-      const gl = canvas.getContext("webgl", { alpha: false, antialias: false, depth: false, preserveDrawingBuffer: true });
-      if (!gl) throw new Error("no WebGL");
-      this.gl = gl;
-      const program = gl.createProgram();
-      for (const [type, text] of [[gl.VERTEX_SHADER, VERTEX], [gl.FRAGMENT_SHADER, FRAGMENT]]) {
-        const shader = gl.createShader(type);
-        gl.shaderSource(shader, text);
-        gl.compileShader(shader);
-        if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) throw new Error(gl.getShaderInfoLog(shader));
-        gl.attachShader(program, shader);
-      }
-      gl.linkProgram(program);
-      if (!gl.getProgramParameter(program, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(program));
-      gl.useProgram(program);
-      this.uniforms = {};
-      for (const name of ["source", "scale", "sharp", "picture", "lines", "pitch"]) this.uniforms[name] = gl.getUniformLocation(program, name);
-      gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
-      gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([0, 0, 1, 0, 0, 1, 1, 1]), gl.STATIC_DRAW);
-      const corner = gl.getAttribLocation(program, "corner");
-      gl.enableVertexAttribArray(corner);
-      gl.vertexAttribPointer(corner, 2, gl.FLOAT, false, 0, 0);
-      this.texture = gl.createTexture();
-      gl.bindTexture(gl.TEXTURE_2D, this.texture);
-      gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
-      for (const wrap of [gl.TEXTURE_WRAP_S, gl.TEXTURE_WRAP_T]) gl.texParameteri(gl.TEXTURE_2D, wrap, gl.CLAMP_TO_EDGE);
-      gl.uniform1i(this.uniforms.picture, 0);
-      this.width = 0;
-      this.height = 0;
+const VERTEX = `
+  attribute vec2 corner;
+  uniform vec2 source;
+  varying vec2 place;
+  void main() {
+    // corner: (0,0) top left to (1,1) bottom right; place: in source pixels.
+    place = corner * source;
+    gl_Position = vec4(corner.x * 2.0 - 1.0, 1.0 - corner.y * 2.0, 0.0, 1.0);
+  }`;
+const FRAGMENT = `
+  #ifdef GL_FRAGMENT_PRECISION_HIGH
+  precision highp float;
+  #else
+  precision mediump float;
+  #endif
+  uniform sampler2D picture;
+  uniform vec2 source;
+  uniform vec2 scale; // device pixels to a source pixel, at least 1
+  uniform bool sharp;
+  uniform float lines; // a CRT's lines: 0 for none
+  uniform float pitch; // device pixels to a CRT line
+  varying vec2 place;
+  const float LIT = 0.6; // the lit part of a CRT line
+  const float GAP = ${80 / 256}; // the light between two lines
+  void main() {
+    vec2 at = place;
+    if (lines > 0.0) {
+      // A CRT: the line under this device pixel, lit across its first part, dim after;
+      // a device pixel across the edge of the lit part is lit by its share of it.
+      float u = place.y * lines / source.y;
+      float line = floor(u);
+      float half_extent = 0.5 / pitch;
+      float from = u - half_extent;
+      float to = u + half_extent;
+      float band = line;
+      float lit = max(0.0, min(to, band + LIT) - max(from, band));
+      band -= 1.0;
+      lit += max(0.0, min(to, band + LIT) - max(from, band));
+      band += 2.0;
+      lit += max(0.0, min(to, band + LIT) - max(from, band));
+      float light = GAP + (1.0 - GAP) * clamp(lit / (to - from), 0.0, 1.0);
+      // Across, sharp scaling's blend made twice as wide: a little softer.
+      float softer = max(1.0, scale.x / 2.0);
+      float pixel = floor(place.x);
+      float within = place.x - pixel - 0.5;
+      float inner = 0.5 - 0.5 / softer;
+      float x = pixel + 0.5 + (within - clamp(within, -inner, inner)) * softer;
+      float row = floor(line * source.y / lines) + 0.5;
+      gl_FragColor = vec4(texture2D(picture, vec2(x, row) / source).rgb * light, 1.0);
+      return;
     }
-
-    upload(pixels, width, height, first, last) {
-      const gl = this.gl;
-      if (width !== this.width || height !== this.height) {
-        this.width = width;
-        this.height = height;
-        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
-        return;
-      }
-      gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, first, width, last - first, gl.RGBA, gl.UNSIGNED_BYTE,
-        pixels.subarray(first * width * 4, last * width * 4));
+    if (sharp) {
+      // A device pixel whose centre lies more than half a device pixel inside a
+      // source pixel lies wholly in it: its centre's colour. Nearer the edge, it
+      // reaches over into the next pixel by (distance past that line) x scale of its
+      // width, and the linear filter mixes the two by just that share.
+      vec2 pixel = floor(place);
+      vec2 within = place - pixel - 0.5;
+      vec2 inner = 0.5 - 0.5 / scale;
+      at = pixel + 0.5 + (within - clamp(within, -inner, inner)) * scale;
     }
+    gl_FragColor = texture2D(picture, at / source);
+  }`;
 
-    draw(scaling, rect, outWidth, outHeight, crtLines) {
-      const gl = this.gl;
-      gl.viewport(0, 0, outWidth, outHeight);
-      gl.clearColor(0, 0, 0, 1);
-      gl.clear(gl.COLOR_BUFFER_BIT);
-      if (!this.width) return;
-      const filter = scaling === "sharp" || crtLines ? gl.LINEAR : gl.NEAREST;
-      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, filter);
-      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, filter);
-      gl.viewport(rect.x, outHeight - rect.y - rect.h, rect.w, rect.h);
-      gl.uniform2f(this.uniforms.source, this.width, this.height);
-      gl.uniform2f(this.uniforms.scale, Math.max(1, rect.w / this.width), Math.max(1, rect.h / this.height));
-      gl.uniform1i(this.uniforms.sharp, scaling === "sharp" ? 1 : 0);
-      gl.uniform1f(this.uniforms.lines, crtLines);
-      gl.uniform1f(this.uniforms.pitch, crtLines ? rect.h / crtLines : 1);
-      gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+class GlPainter {
+  constructor(canvas) {
+    const gl = canvas.getContext("webgl", { alpha: false, antialias: false, depth: false, preserveDrawingBuffer: true });
+    if (!gl) throw new Error("no WebGL");
+    this.gl = gl;
+    const program = gl.createProgram();
+    for (const [type, text] of [[gl.VERTEX_SHADER, VERTEX], [gl.FRAGMENT_SHADER, FRAGMENT]]) {
+      const shader = gl.createShader(type);
+      gl.shaderSource(shader, text);
+      gl.compileShader(shader);
+      if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) throw new Error(gl.getShaderInfoLog(shader));
+      gl.attachShader(program, shader);
     }
+    gl.linkProgram(program);
+    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(program));
+    gl.useProgram(program);
+    this.uniforms = {};
+    for (const name of ["source", "scale", "sharp", "picture", "lines", "pitch"]) this.uniforms[name] = gl.getUniformLocation(program, name);
+    gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([0, 0, 1, 0, 0, 1, 1, 1]), gl.STATIC_DRAW);
+    const corner = gl.getAttribLocation(program, "corner");
+    gl.enableVertexAttribArray(corner);
+    gl.vertexAttribPointer(corner, 2, gl.FLOAT, false, 0, 0);
+    this.texture = gl.createTexture();
+    gl.bindTexture(gl.TEXTURE_2D, this.texture);
+    gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
+    for (const wrap of [gl.TEXTURE_WRAP_S, gl.TEXTURE_WRAP_T]) gl.texParameteri(gl.TEXTURE_2D, wrap, gl.CLAMP_TO_EDGE);
+    gl.uniform1i(this.uniforms.picture, 0);
+    this.width = 0;
+    this.height = 0;
   }
 
-  // Without WebGL: the picture on a canvas of its own size, enlarged by whole factors
-  // onto a second one, then drawn filtered to the final size.
-  class CanvasPainter {
-    constructor(canvas) {
-      this.context = canvas.getContext("2d", { alpha: false });
-      this.source = document.createElement("canvas");
-      this.sourceContext = this.source.getContext("2d", { alpha: false });
-      this.enlarged = document.createElement("canvas");
-      this.enlargedContext = this.enlarged.getContext("2d", { alpha: false });
-    }
-
-    upload(pixels, width, height, first, last) {
-      if (this.source.width !== width || this.source.height !== height) {
-        this.source.width = width;
-        this.source.height = height;
-        first = 0;
-        last = height;
-      }
-      const image = new ImageData(new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, width * height * 4), width, height);
-      this.sourceContext.putImageData(image, 0, 0, 0, first, width, last - first);
-    }
-
-    draw(scaling, rect, outWidth, outHeight, crtLines) {
-      const context = this.context;
-      context.fillStyle = "#000";
-      context.fillRect(0, 0, outWidth, outHeight);
-      if (!this.source.width) return;
-      let from = this.source;
-      if (scaling === "sharp") {
-        const w = this.source.width * Math.max(1, Math.floor(rect.w / this.source.width));
-        const h = this.source.height * Math.max(1, Math.floor(rect.h / this.source.height));
-        if (this.enlarged.width !== w || this.enlarged.height !== h) {
-          this.enlarged.width = w;
-          this.enlarged.height = h;
-        }
-        this.enlargedContext.imageSmoothingEnabled = false;
-        this.enlargedContext.drawImage(this.source, 0, 0, w, h);
-        from = this.enlarged;
-      }
-      context.imageSmoothingEnabled = scaling === "sharp";
-      context.imageSmoothingQuality = "low";
-      context.drawImage(from, rect.x, rect.y, rect.w, rect.h);
-      if (crtLines) {
-        // The gaps between a CRT's lines, darkened over the picture.
-        const pitch = rect.h / crtLines;
-        context.fillStyle = "rgba(0, 0, 0, 0.69)";
-        for (let line = 0; line < crtLines; ++line) {
-          const top = rect.y + line * pitch;
-          context.fillRect(rect.x, top + 0.6 * pitch, rect.w, 0.4 * pitch);
-        }
-      }
-    }
-  }
-
-  class Display {
-    constructor(canvas, scaling) {
-      this.canvas = canvas;
-      this.scaling = SCALINGS.includes(scaling) ? scaling : "sharp";
-      this.look = "sharp";
-      // A canvas keeps the first kind of context asked of it, even a failed one: WebGL
-      // is tried on a canvas of its own first.
-      let painter = null;
-      try {
-        new GlPainter(document.createElement("canvas"));
-        painter = new GlPainter(canvas);
-      } catch (error) {
-        if (error.message !== "no WebGL") console.warn("zekdemo: the picture is scaled on a 2D canvas: " + error.message);
-      }
-      this.painter = painter || new CanvasPainter(canvas);
-      this.kind = painter ? "webgl" : "canvas";
-      this.width = 0; // the picture's size
-      this.height = 0;
-    }
-
-    // The canvas fills a box of cssWidth x cssHeight; its pixels are the device's.
-    resize(cssWidth, cssHeight) {
-      const ratio = window.devicePixelRatio || 1;
-      const width = Math.max(1, Math.round(cssWidth * ratio));
-      const height = Math.max(1, Math.round(cssHeight * ratio));
-      this.canvas.style.width = width / ratio + "px";
-      this.canvas.style.height = height / ratio + "px";
-      if (this.canvas.width !== width || this.canvas.height !== height) {
-        this.canvas.width = width;
-        this.canvas.height = height;
-      }
-      this.draw();
-    }
-
-    setScaling(scaling) {
-      if (!SCALINGS.includes(scaling)) return;
-      this.scaling = scaling;
-      this.draw();
-    }
-
-    // "sharp" (plain scaling) or "crt".
-    setLook(look) {
-      this.look = look === "crt" ? "crt" : "sharp";
-      this.draw();
-    }
-
-    // The lines a CRT draws for the picture, or 0 where the picture is too small to
-    // show them (fewer than two device pixels a line): then plain scaling.
-    crtLines() {
-      if (this.look !== "crt" || !this.height) return 0;
-      const lines = this.height < 300 ? 2 * this.height : this.height;
-      return this.rect().h >= 2 * lines ? lines : 0;
-    }
-
-    // Rows first to last - 1 of an RGBA picture changed.
-    show(pixels, width, height, first, last) {
-      if (width !== this.width || height !== this.height) {
-        first = 0;
-        last = height;
-      }
+  upload(pixels, width, height, first, last) {
+    const gl = this.gl;
+    if (width !== this.width || height !== this.height) {
       this.width = width;
       this.height = height;
-      if (first < last) this.painter.upload(pixels, width, height, first, last);
-      this.draw();
+      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+      return;
     }
-
-    // Where the picture lies on the canvas, in the canvas's pixels.
-    rect() {
-      return pictureRect(this.scaling, this.width || 320, this.height || 200, this.canvas.width, this.canvas.height);
-    }
-
-    draw() {
-      this.painter.draw(this.scaling, this.rect(), this.canvas.width, this.canvas.height, this.crtLines());
-    }
+    gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, first, width, last - first, gl.RGBA, gl.UNSIGNED_BYTE,
+      pixels.subarray(first * width * 4, last * width * 4));
   }
 
-  Display.SCALINGS = SCALINGS;
-  Display.pictureRect = pictureRect;
-  Display.integerFactors = integerFactors;
-  return Display;
-})();
+  draw(scaling, rect, outWidth, outHeight, crtLines) {
+    const gl = this.gl;
+    gl.viewport(0, 0, outWidth, outHeight);
+    gl.clearColor(0, 0, 0, 1);
+    gl.clear(gl.COLOR_BUFFER_BIT);
+    if (!this.width) return;
+    const filter = scaling === "sharp" || crtLines ? gl.LINEAR : gl.NEAREST;
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, filter);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, filter);
+    gl.viewport(rect.x, outHeight - rect.y - rect.h, rect.w, rect.h);
+    gl.uniform2f(this.uniforms.source, this.width, this.height);
+    gl.uniform2f(this.uniforms.scale, Math.max(1, rect.w / this.width), Math.max(1, rect.h / this.height));
+    gl.uniform1i(this.uniforms.sharp, scaling === "sharp" ? 1 : 0);
+    gl.uniform1f(this.uniforms.lines, crtLines);
+    gl.uniform1f(this.uniforms.pitch, crtLines ? rect.h / crtLines : 1);
+    gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+  }
+}
+
+// Without WebGL: the picture on a canvas of its own size, enlarged by whole factors
+// onto a second one, then drawn filtered to the final size.
+class CanvasPainter {
+  constructor(canvas) {
+    this.context = canvas.getContext("2d", { alpha: false });
+    this.source = document.createElement("canvas");
+    this.sourceContext = this.source.getContext("2d", { alpha: false });
+    this.enlarged = document.createElement("canvas");
+    this.enlargedContext = this.enlarged.getContext("2d", { alpha: false });
+  }
+
+  upload(pixels, width, height, first, last) {
+    if (this.source.width !== width || this.source.height !== height) {
+      this.source.width = width;
+      this.source.height = height;
+      first = 0;
+      last = height;
+    }
+    const image = new ImageData(new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, width * height * 4), width, height);
+    this.sourceContext.putImageData(image, 0, 0, 0, first, width, last - first);
+  }
+
+  draw(scaling, rect, outWidth, outHeight, crtLines) {
+    const context = this.context;
+    context.fillStyle = "#000";
+    context.fillRect(0, 0, outWidth, outHeight);
+    if (!this.source.width) return;
+    let from = this.source;
+    if (scaling === "sharp") {
+      const w = this.source.width * Math.max(1, Math.floor(rect.w / this.source.width));
+      const h = this.source.height * Math.max(1, Math.floor(rect.h / this.source.height));
+      if (this.enlarged.width !== w || this.enlarged.height !== h) {
+        this.enlarged.width = w;
+        this.enlarged.height = h;
+      }
+      this.enlargedContext.imageSmoothingEnabled = false;
+      this.enlargedContext.drawImage(this.source, 0, 0, w, h);
+      from = this.enlarged;
+    }
+    context.imageSmoothingEnabled = scaling === "sharp";
+    context.imageSmoothingQuality = "low";
+    context.drawImage(from, rect.x, rect.y, rect.w, rect.h);
+    if (crtLines) {
+      // The gaps between a CRT's lines, darkened over the picture.
+      const pitch = rect.h / crtLines;
+      context.fillStyle = "rgba(0, 0, 0, 0.69)";
+      for (let line = 0; line < crtLines; ++line) {
+        const top = rect.y + line * pitch;
+        context.fillRect(rect.x, top + 0.6 * pitch, rect.w, 0.4 * pitch);
+      }
+    }
+  }
+}
+
+export class ZekDisplay {
+  constructor(canvas, scaling) {
+    this.canvas = canvas;
+    this.scaling = SCALINGS.includes(scaling) ? scaling : "sharp";
+    this.look = "sharp";
+    // A canvas keeps the first kind of context asked of it, even a failed one: WebGL
+    // is tried on a canvas of its own first.
+    let painter = null;
+    try {
+      new GlPainter(document.createElement("canvas"));
+      painter = new GlPainter(canvas);
+    } catch (error) {
+      if (error.message !== "no WebGL") console.warn("zekdemo: the picture is scaled on a 2D canvas: " + error.message);
+    }
+    this.painter = painter || new CanvasPainter(canvas);
+    this.kind = painter ? "webgl" : "canvas";
+    this.width = 0; // the picture's size
+    this.height = 0;
+  }
+
+  // The canvas fills a box of cssWidth x cssHeight; its pixels are the device's.
+  resize(cssWidth, cssHeight) {
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(cssWidth * ratio));
+    const height = Math.max(1, Math.round(cssHeight * ratio));
+    this.canvas.style.width = width / ratio + "px";
+    this.canvas.style.height = height / ratio + "px";
+    if (this.canvas.width !== width || this.canvas.height !== height) {
+      this.canvas.width = width;
+      this.canvas.height = height;
+    }
+    this.draw();
+  }
+
+  setScaling(scaling) {
+    if (!SCALINGS.includes(scaling)) return;
+    this.scaling = scaling;
+    this.draw();
+  }
+
+  // "sharp" (plain scaling) or "crt".
+  setLook(look) {
+    this.look = look === "crt" ? "crt" : "sharp";
+    this.draw();
+  }
+
+  // The lines a CRT draws for the picture, or 0 where the picture is too small to
+  // show them (fewer than two device pixels a line): then plain scaling.
+  crtLines() {
+    if (this.look !== "crt" || !this.height) return 0;
+    const lines = this.height < 300 ? 2 * this.height : this.height;
+    return this.rect().h >= 2 * lines ? lines : 0;
+  }
+
+  // Rows first to last - 1 of an RGBA picture changed.
+  show(pixels, width, height, first, last) {
+    if (width !== this.width || height !== this.height) {
+      first = 0;
+      last = height;
+    }
+    this.width = width;
+    this.height = height;
+    if (first < last) this.painter.upload(pixels, width, height, first, last);
+    this.draw();
+  }
+
+  // Where the picture lies on the canvas, in the canvas's pixels.
+  rect() {
+    return pictureRect(this.scaling, this.width || 320, this.height || 200, this.canvas.width, this.canvas.height);
+  }
+
+  draw() {
+    this.painter.draw(this.scaling, this.rect(), this.canvas.width, this.canvas.height, this.crtLines());
+  }
+}
+

@@ -4,12 +4,10 @@
 // page shown before it in magenta) and its state. The module looks at each frame
 // shown while the panel is open, and at once at a paused one; the panel fetches the
 // views at the next animation frame. The pointer over a swatch selects its entry and
-// tells its 6-bit levels. window.zek.inspector tells what the panel shows (for tests).
-"use strict";
-
-(function () {
-  const style = document.createElement("style");
-  style.textContent = `
+// tells its 6-bit levels. The inspector tells what the panel shows (window.zek.inspector,
+// for tests); opened or shut, or grown, it sends the window a resize for the picture
+// to make room (picture.js asks it how much).
+const STYLE = `
 #inspector { flex: none; display: flex; gap: 8px; max-height: 100%; overflow: auto; padding: 0 8px;
   color: #ccc; font: 12px/1.3 monospace; box-sizing: border-box; }
 #inspector[hidden] { display: none; }
@@ -20,124 +18,140 @@
   #screen.inspecting { flex-direction: column; }
   #screen.inspecting #inspector { max-height: 45%; width: 100%; }
 }`;
-  document.head.appendChild(style);
 
-  const screen = document.getElementById("screen");
-  const aside = document.createElement("aside");
-  aside.id = "inspector";
-  aside.hidden = true;
-  aside.innerHTML = `<div><canvas id="inspector-palette" width="256" height="256" aria-label="The palette"></canvas>
+export class Inspector {
+  open = false;
+  frame = -1; // of the views on the panel
+  selected = -1;
+
+  #bridge;
+  #screen = document.getElementById("screen");
+  #aside = document.createElement("aside");
+  #button = document.createElement("button");
+  #paletteCanvas;
+  #memoryCanvas;
+  #entryLine;
+  #stateText;
+  #room = ""; // the panel's size when last drawn
+  #pendingFrame = null;
+
+  constructor({ bridge }) {
+    this.#bridge = bridge;
+    const style = document.createElement("style");
+    style.textContent = STYLE;
+    document.head.appendChild(style);
+
+    const aside = this.#aside;
+    aside.id = "inspector";
+    aside.hidden = true;
+    aside.innerHTML = `<div><canvas id="inspector-palette" width="256" height="256" aria-label="The palette"></canvas>
 <p id="inspector-entry"></p><pre id="inspector-state"></pre></div>
 <div><canvas id="inspector-memory" aria-label="Video memory"></canvas></div>`;
-  screen.appendChild(aside);
-  const paletteCanvas = aside.querySelector("#inspector-palette");
-  const memoryCanvas = aside.querySelector("#inspector-memory");
-  const entryLine = aside.querySelector("#inspector-entry");
-  const stateText = aside.querySelector("#inspector-state");
+    this.#screen.appendChild(aside);
+    this.#paletteCanvas = aside.querySelector("#inspector-palette");
+    this.#memoryCanvas = aside.querySelector("#inspector-memory");
+    this.#entryLine = aside.querySelector("#inspector-entry");
+    this.#stateText = aside.querySelector("#inspector-state");
 
-  const button = document.createElement("button");
-  button.id = "inspector-button";
-  button.type = "button";
-  button.textContent = "Inspector";
-  const buttons = document.getElementById("fullscreen");
-  buttons.parentNode.insertBefore(button, buttons.nextSibling);
+    const button = this.#button;
+    button.id = "inspector-button";
+    button.type = "button";
+    button.textContent = "Inspector";
+    const buttons = document.getElementById("fullscreen");
+    buttons.parentNode.insertBefore(button, buttons.nextSibling);
+    button.addEventListener("click", () => this.toggle());
 
-  // What the panel shows, for the viewer's curiosity and for tests.
-  const inspector = {
-    open: false,
-    frame: -1,     // of the views on the panel
-    selected: -1,
-    // The 6-bit levels of entry `index` as last seen, and whether it changed then.
-    entry(index) {
-      const value = Module._zek_inspector_entry(index);
-      return { red: (value >> 16) & 63, green: (value >> 8) & 63, blue: value & 63, changed: (value >> 24) !== 0 };
-    },
-    select(index) {
-      inspector.selected = index;
-      Module._zek_inspector_select(index);
-      if (inspector.frame >= 0) draw();
-    },
-    toggle() { setOpen(!inspector.open); },
-  };
-
-  function setOpen(open) {
-    if (!window.zek || !zek.ready) return;
-    inspector.open = open;
-    aside.hidden = !open;
-    screen.classList.toggle("inspecting", open);
-    button.setAttribute("aria-pressed", open ? "true" : "false");
-    Module._zek_inspector_open(open ? 1 : 0);
-    window.dispatchEvent(new Event("resize")); // the picture makes room
+    const palette = this.#paletteCanvas;
+    palette.addEventListener("mousemove", (event) => {
+      const rect = palette.getBoundingClientRect();
+      const column = Math.floor(((event.clientX - rect.left) / rect.width) * 16);
+      const row = Math.floor(((event.clientY - rect.top) / rect.height) * 16);
+      if (column < 0 || column > 15 || row < 0 || row > 15) return;
+      const index = row * 16 + column;
+      if (index !== this.selected) this.select(index);
+    });
   }
-  button.addEventListener("click", () => inspector.toggle());
+
+  // The 6-bit levels of entry `index` as last seen, and whether it changed then.
+  entry(index) {
+    const value = this.#bridge.inspectorEntry(index);
+    return { red: (value >> 16) & 63, green: (value >> 8) & 63, blue: value & 63, changed: (value >> 24) !== 0 };
+  }
+
+  select(index) {
+    this.selected = index;
+    this.#bridge.inspectorSelect(index);
+    if (this.frame >= 0) this.#draw();
+  }
+
+  toggle() {
+    this.#setOpen(!this.open);
+  }
 
   // The room the panel takes from the picture: beside it, or under it.
-  window.zekInspectorRoom = function () {
+  room() {
+    const aside = this.#aside;
     if (aside.hidden) return { width: 0, height: 0 };
     const rect = aside.getBoundingClientRect();
-    const under = getComputedStyle(screen).flexDirection === "column";
+    const under = getComputedStyle(this.#screen).flexDirection === "column";
     return under ? { width: 0, height: rect.height } : { width: rect.width, height: 0 };
-  };
-
-  function view(canvas, which) {
-    const width = Module._zek_inspector_width(which);
-    const height = Module._zek_inspector_height(which);
-    if (width === 0 || height === 0) return;
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
-    }
-    const address = Module._zek_inspector_view(which);
-    const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, address, width * height * 4);
-    canvas.getContext("2d").putImageData(new ImageData(pixels, width, height), 0, 0);
   }
 
-  function describe() {
-    if (inspector.selected < 0) {
-      entryLine.textContent = "Point at a swatch for its levels.";
+  // The module looked at frame `frame`: the views, at the next animation frame.
+  inspected(frame) {
+    if (this.#pendingFrame === null) requestAnimationFrame(() => this.#paint());
+    this.#pendingFrame = frame;
+  }
+
+  #setOpen(open) {
+    if (!this.#bridge.ready) return;
+    this.open = open;
+    this.#aside.hidden = !open;
+    this.#screen.classList.toggle("inspecting", open);
+    this.#button.setAttribute("aria-pressed", open ? "true" : "false");
+    this.#bridge.inspectorOpen(open);
+    window.dispatchEvent(new Event("resize")); // the picture makes room
+  }
+
+  #view(canvas, which) {
+    const view = this.#bridge.inspectorView(which);
+    if (!view) return;
+    if (canvas.width !== view.width || canvas.height !== view.height) {
+      canvas.width = view.width;
+      canvas.height = view.height;
+    }
+    canvas.getContext("2d").putImageData(new ImageData(view.pixels, view.width, view.height), 0, 0);
+  }
+
+  #describe() {
+    if (this.selected < 0) {
+      this.#entryLine.textContent = "Point at a swatch for its levels.";
       return;
     }
-    const e = inspector.entry(inspector.selected);
-    entryLine.textContent = `entry ${inspector.selected}: red ${e.red} green ${e.green} blue ${e.blue}` +
+    const e = this.entry(this.selected);
+    this.#entryLine.textContent = `entry ${this.selected}: red ${e.red} green ${e.green} blue ${e.blue}` +
       (e.changed ? " (changed)" : "");
   }
 
-  let room = "";
-  function draw() {
-    view(paletteCanvas, 0);
-    view(memoryCanvas, 1);
-    stateText.textContent = Module.UTF8ToString(Module._zek_inspector_state());
-    describe();
+  #draw() {
+    this.#view(this.#paletteCanvas, 0);
+    this.#view(this.#memoryCanvas, 1);
+    this.#stateText.textContent = this.#bridge.inspectorState();
+    this.#describe();
     // When the panel's size changed (another mode, longer lines), the picture makes room.
-    const rect = aside.getBoundingClientRect();
+    const rect = this.#aside.getBoundingClientRect();
     const size = `${rect.width}x${rect.height}`;
-    if (size !== room) {
-      room = size;
+    if (size !== this.#room) {
+      this.#room = size;
       window.dispatchEvent(new Event("resize"));
     }
   }
 
-  let pendingFrame = null;
-  function paint() {
-    const frame = pendingFrame;
-    pendingFrame = null;
-    if (!inspector.open) return;
-    draw();
-    inspector.frame = frame;
+  #paint() {
+    const frame = this.#pendingFrame;
+    this.#pendingFrame = null;
+    if (!this.open) return;
+    this.#draw();
+    this.frame = frame;
   }
-
-  paletteCanvas.addEventListener("mousemove", (event) => {
-    const rect = paletteCanvas.getBoundingClientRect();
-    const column = Math.floor(((event.clientX - rect.left) / rect.width) * 16);
-    const row = Math.floor(((event.clientY - rect.top) / rect.height) * 16);
-    if (column < 0 || column > 15 || row < 0 || row > 15) return;
-    const index = row * 16 + column;
-    if (index !== inspector.selected) inspector.select(index);
-  });
-
-  window.Module.zek.inspected = function (frame) {
-    if (pendingFrame === null) requestAnimationFrame(paint);
-    pendingFrame = frame;
-  };
-  window.zek.inspector = inspector;
-})();
+}

@@ -26,13 +26,23 @@ target_link_options(zekdemo_web PRIVATE
   -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH
   -sENVIRONMENT=web
+  # An ES module whose default export makes the module: the page imports it (web/bridge.js)
+  # and hands it, in the object it is made from, the page's side of the calls (Module.zek).
+  -sMODULARIZE=1
+  -sEXPORT_ES6=1
+  -sEXPORT_NAME=createZekModule
   -sEXPORTED_RUNTIME_METHODS=FS,HEAPU8,stringToUTF8,UTF8ToString
   # The page calls these between frames.
   "-sEXPORTED_FUNCTIONS=_main,_zek_page_text,_zek_data_file_names,_zek_audio_rate,_zek_press,_zek_mouse,_zek_hold,_zek_play,_zek_pause,_zek_step,_zek_seek,_zek_seek_scene,_zek_slowdown,_zek_survey,_zek_open_at,_zek_check_data,_zek_inspector_open,_zek_inspector_frame,_zek_inspector_view,_zek_inspector_width,_zek_inspector_height,_zek_inspector_state,_zek_inspector_select,_zek_inspector_entry")
 
-# The page's own files, copied beside the module whenever they change.
+# The page's own files, copied beside the module whenever they change: index.html loads
+# main.js, which imports the rest of the page's modules and the module itself.
+set(ZEK_WEB_PAGE_FILES
+  index.html style.css
+  main.js bridge.js show.js picture.js display.js sound.js audio_feed.js
+  player_bar.js keys.js links.js data_files.js machine_views.js clock.js settings.js)
 set(ZEK_WEB_PAGE_OUTPUTS "")
-foreach(name index.html page.js display.js audio_feed.js machine_views.js style.css)
+foreach(name IN LISTS ZEK_WEB_PAGE_FILES)
   add_custom_command(
     OUTPUT "${ZEK_WEB_SITE}/${name}"
     COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/${name}" "${ZEK_WEB_SITE}/${name}"

@@ -2,8 +2,8 @@
 
 #include <emscripten.h>
 
-// The page defines Module.zek (web/page.js) before the module loads; every call below
-// goes to one of its methods. Frame numbers cross as doubles: exact below 2^53.
+// The page makes the module from an object that holds Module.zek (web/bridge.js); every
+// call below goes to one of its methods. Frame numbers cross as doubles: exact below 2^53.
 
 // clang-format off
 EM_JS(double, js_now_ms, (), { return performance.now(); });

@@ -1,14 +1,19 @@
 // The sound feed of the web page (web/audio_feed.js) under Node's test runner:
 //   node --test tests/web/audio_feed_test.js
 "use strict";
-const test = require("node:test");
+const { test, before } = require("node:test");
 const assert = require("node:assert");
 const fs = require("node:fs");
 const path = require("node:path");
-const vm = require("node:vm");
 
-const source = fs.readFileSync(path.join(__dirname, "..", "..", "web", "audio_feed.js"), "utf8");
-const ByteFeed = vm.runInNewContext(source + "\nByteFeed;", {});
+// The feed is an ES module of the page's, beside no package.json that says so: it is
+// imported from its text as a data: URL, which Node reads as an ES module. Out of an
+// AudioWorklet it registers no processor.
+let ByteFeed;
+before(async () => {
+  const source = fs.readFileSync(path.join(__dirname, "..", "..", "web", "audio_feed.js"));
+  ({ ByteFeed } = await import("data:text/javascript;base64," + source.toString("base64")));
+});
 
 const TARGET = 900;
 const BAND = 300;

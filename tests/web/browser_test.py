@@ -290,7 +290,7 @@ def check_again_and_folder(page, checks, zekdemo, data, workdir):
     listed = page.evaluate("zek.findings.problems")
     checks.check(any(line.startswith("VELTOR05.ZEK") and "missing" in line for line in listed),
                  "the folder's check lists the missing file before the show starts", str(listed))
-    check_wrong_files(page, checks, workdir)
+    check_wrong_files(page, checks, data, workdir)
 
 
 # ---- the player, the phone, links, scaling and loading, each on a page of its own ----
@@ -596,13 +596,14 @@ def time_to_setup(browser, url, throttled):
     return shown
 
 
-def check_wrong_files(page, checks, folder_root):
-    """A folder of 21 files of random bytes: the page lists what is wrong with them
-    before the show starts; a button goes back to the built-in data."""
+def check_wrong_files(page, checks, data, folder_root):
+    """A folder of 21 files of random bytes, named as the built-in set's: the page lists
+    what is wrong with them before the show starts; a button goes back to the built-in
+    data."""
     shows = page.evaluate("zek.runs.length")
     folder = os.path.join(folder_root, "noise")
     os.makedirs(folder)
-    names = page.evaluate("Module.UTF8ToString(Module._zek_data_file_names())").split(",")
+    names = sorted(name for name in os.listdir(data) if name.endswith(".ZEK"))
     noise = random.Random(7)
     for name in names:
         with open(os.path.join(folder, name), "wb") as file:

@@ -1,0 +1,120 @@
+// The page's keys, mouse buttons and touches. The show's keys and the mouse buttons on
+// the picture go to the machine; the player's keys, as the window's, go to the bar. A
+// key, a click or a tap anywhere is also the moment the browser lets the sound start.
+
+// The emulated key for a browser key: a name of the machine's key table, or none.
+function keyName(event) {
+  if (event.ctrlKey || event.altKey || event.metaKey) return null;
+  switch (event.code) {
+    case "Space": return "space";
+    case "End": return "end";
+    case "Numpad1": return event.getModifierState("NumLock") ? "kp-end" : "end";
+    case "Escape": return "esc";
+    case "Enter": case "NumpadEnter": return "enter";
+    case "ArrowUp": return "up";
+    case "ArrowDown": return "down";
+    case "ArrowLeft": return "left";
+    case "ArrowRight": return "right";
+    case "Tab": return "tab";
+    case "Backspace": return "backspace";
+    default: break;
+  }
+  if (/^F([1-9]|10)$/.test(event.code)) return event.code.toLowerCase();
+  if (/^[a-zA-Z0-9]$/.test(event.key)) return event.key;
+  return null;
+}
+
+// The player's action for a browser key, as the window's keys: none of them is a key
+// of the show.
+function playerKey(event, bridge, bar) {
+  if (event.altKey && (event.code === "Enter" || event.code === "NumpadEnter")) return () => bar.toggleFullscreen();
+  if (event.altKey || event.metaKey) return null;
+  if (event.ctrlKey) {
+    if (event.code === "ArrowLeft") return () => bar.seekBy(-5);
+    if (event.code === "ArrowRight") return () => bar.seekBy(5);
+    return null;
+  }
+  switch (event.code) {
+    case "Pause": return () => bar.togglePause();
+    case "PageUp": return () => bridge.seekScene(-1);
+    case "PageDown": return () => bridge.seekScene(1);
+    case "Home": return () => bridge.seek(0);
+    default: break;
+  }
+  switch (event.key) {
+    case ".": return () => bridge.step(1);
+    case ",": return () => bridge.step(-1);
+    case "[": return () => bar.changeSpeed(1);
+    case "]": return () => bar.changeSpeed(-1);
+    default: return null;
+  }
+}
+
+// A finger or a pen held this long on the picture is the left mouse button.
+const HOLD_MS = 500;
+
+export function listenToInput({ bridge, sound, bar }) {
+  const canvas = document.getElementById("picture");
+
+  window.addEventListener("keydown", (event) => {
+    if (!bridge.ready) return;
+    // A key typed into the page's own controls is theirs.
+    if (event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement) return;
+    const action = playerKey(event, bridge, bar);
+    if (action) {
+      event.preventDefault();
+      sound.start();
+      action();
+      return;
+    }
+    const name = keyName(event);
+    if (!name) return;
+    event.preventDefault();
+    sound.start();
+    bridge.press(name);
+  });
+
+  // The show's mouse buttons, bit 0 left, 1 right, 2 middle, as the mouse driver's. A
+  // mouse's buttons count at once; a finger or a pen on the picture counts as the left
+  // button once it has been held there for half a second (a tap is not a press).
+  let mouseDown = false;
+  let touch = null; // { id, timer, held }
+  canvas.addEventListener("pointerdown", (event) => {
+    sound.start();
+    if (event.pointerType === "mouse") {
+      event.preventDefault();
+      mouseDown = true;
+      bridge.mouse(event.buttons);
+      return;
+    }
+    if (touch) return;
+    touch = { id: event.pointerId, held: false, timer: setTimeout(() => {
+      touch.held = true;
+      bridge.mouse(1);
+    }, HOLD_MS) };
+  });
+  const liftTouch = (event) => {
+    if (!touch || event.pointerId !== touch.id) return;
+    clearTimeout(touch.timer);
+    if (touch.held) bridge.mouse(0);
+    touch = null;
+  };
+  window.addEventListener("pointerup", (event) => {
+    if (event.pointerType === "mouse") {
+      if (mouseDown) bridge.mouse(event.buttons);
+      mouseDown = event.buttons !== 0;
+    } else {
+      liftTouch(event);
+    }
+  });
+  window.addEventListener("pointercancel", liftTouch);
+  // A second button pressed or let go while one is held comes as a move.
+  window.addEventListener("pointermove", (event) => {
+    if (event.pointerType === "mouse" && mouseDown) bridge.mouse(event.buttons);
+    bar.wake();
+  });
+  // No menu, no magnifier, no emulated mouse after a touch on the picture.
+  canvas.addEventListener("contextmenu", (event) => event.preventDefault());
+  canvas.addEventListener("touchstart", (event) => event.preventDefault(), { passive: false });
+  window.addEventListener("pointerdown", () => sound.start(), true);
+}

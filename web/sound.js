@@ -1,0 +1,249 @@
+// The show's sound through Web Audio: the converter's bytes, a frame at a time, go to
+// an AudioWorklet (audio_feed.js) that plays them at the device's clock, or, without
+// AudioWorklet (a page not served from a secure origin), to the same feed on the main
+// thread. It tells the machine how long until a byte sent now is heard, and keeps a
+// record of how long after its picture each frame's sound was heard (`sync`). The mute
+// button and the volume slider are its; both are kept for the next visit. It tells
+// "change" when the sound starts, stops or changes its volume.
+import { ByteFeed } from "./audio_feed.js";
+import { stored, store } from "./settings.js";
+
+export class Sound extends EventTarget {
+  // The feed's figures: the worklet's last report, or the main thread's feed's own.
+  figures = null;
+  // For frames painted while the sound plays, when each was shown and when its sound
+  // was heard (page time, ms).
+  sync = [];
+
+  #bridge;
+  #audio = null; // { context, gain, send(bytes), ... } once started
+  #volume = Number(stored("zek.volume") ?? 100);
+  #muted = stored("zek.muted") === "1";
+  #muteButton = document.getElementById("mute");
+  #volumeSlider = document.getElementById("volume");
+  // frame: page time (ms), until both are known for a frame
+  #heardAt = new Map();
+  #shownAt = new Map();
+  #changed = () => this.dispatchEvent(new Event("change"));
+
+  constructor({ bridge }) {
+    super();
+    this.#bridge = bridge;
+    this.#muteButton.addEventListener("click", () => {
+      this.start();
+      this.#muted = !this.#muted;
+      store("zek.muted", this.#muted ? "1" : "0");
+      this.#setVolume();
+    });
+    this.#volumeSlider.addEventListener("input", () => {
+      this.#volume = Number(this.#volumeSlider.value);
+      this.#muted = this.#volume === 0;
+      store("zek.volume", String(this.#volume));
+      store("zek.muted", this.#muted ? "1" : "0");
+      this.#setVolume();
+    });
+  }
+
+  get muted() {
+    return this.#muted;
+  }
+
+  // The context's state for the status line: "none" before the sound started and
+  // while it rests between shows.
+  get state() {
+    const audio = this.#audio;
+    return audio && !audio.resting ? audio.context.state : "none";
+  }
+
+  // The context's own state, resting or not.
+  get contextState() {
+    return this.#audio ? this.#audio.context.state : "none";
+  }
+
+  // Browsers let a page start sound only from a key, a click or a tap, and only inside
+  // its handler: the context is made and resumed there, and resumed again at every
+  // later one until it runs.
+  start() {
+    if (this.#audio) {
+      const audio = this.#audio;
+      if (!audio.resting && audio.context.state !== "running") audio.context.resume().then(this.#changed, this.#changed);
+      return;
+    }
+    if (!this.#bridge.ready) return;
+    const byteRate = this.#bridge.audioRate();
+    let audioContext;
+    try {
+      audioContext = new AudioContext({ sampleRate: byteRate });
+    } catch (error) {
+      audioContext = new AudioContext(); // the browser resamples no rate of ours
+    }
+    audioContext.resume().then(this.#changed, this.#changed);
+    audioContext.addEventListener("statechange", this.#changed);
+    const gain = audioContext.createGain();
+    gain.connect(audioContext.destination);
+    const options = { target: Math.round(byteRate * 0.08), band: Math.round(byteRate * 0.03), byteRate };
+    // Until the worklet is there, the bytes are let go: the feed starts from fresh ones.
+    // `sent` counts what went to it, `report` is its last word on what it took.
+    const audio = { context: audioContext, gain, send: () => {}, byteRate, sent: 0, report: null, frames: [], lastFrame: -1 };
+    this.#audio = audio;
+    this.#setVolume();
+    if (audioContext.audioWorklet) {
+      audioContext.audioWorklet.addModule(new URL("audio_feed.js", import.meta.url).href).then(() => {
+        const node = new AudioWorkletNode(audioContext, "zek-byte-feed",
+          { numberOfInputs: 0, outputChannelCount: [1], processorOptions: options });
+        node.port.onmessage = (event) => {
+          this.#noteHeard(event.data, audio.report);
+          this.figures = event.data;
+          audio.report = event.data;
+        };
+        node.connect(gain);
+        audio.counted = true;
+        audio.cut = () => node.port.postMessage("cut");
+        audio.send = (bytes) => {
+          audio.sent += bytes.length;
+          node.port.postMessage(bytes);
+        };
+      });
+    } else {
+      const feed = new ByteFeed(options.target, options.band);
+      const processor = audioContext.createScriptProcessor(1024, 0, 1);
+      const step = byteRate / audioContext.sampleRate;
+      processor.onaudioprocess = (event) => {
+        feed.pull(event.outputBuffer.getChannelData(0), step);
+        this.figures = feed.stats;
+      };
+      processor.connect(gain);
+      audio.cut = () => feed.cut();
+      audio.send = (bytes) => feed.push(bytes);
+    }
+  }
+
+  // The next bytes of frame `frame`'s sound.
+  play(bytes, frame) {
+    const audio = this.#audio;
+    if (!audio) return;
+    // Put to rest at the end of the last show (below), the sound goes on with the next.
+    if (audio.resting) {
+      audio.resting = false;
+      audio.context.resume();
+    }
+    if (audio.context.state !== "running") return;
+    if (audio.counted && frame !== audio.lastFrame && audio.frames.length < 1000) {
+      audio.frames.push({ frame, byte: audio.sent });
+    }
+    audio.lastFrame = frame;
+    audio.send(bytes.slice());
+  }
+
+  // The show jumped: what is on its way is let go, and so is the record of it.
+  cut() {
+    const audio = this.#audio;
+    if (!audio || !audio.cut) return;
+    audio.cut();
+    audio.frames = [];
+    audio.lastFrame = -1;
+    this.#heardAt.clear();
+    this.#shownAt.clear();
+  }
+
+  // Between shows the sound device is let go: a running context costs the processor
+  // even in silence.
+  rest() {
+    const audio = this.#audio;
+    if (!audio || audio.resting) return;
+    audio.resting = true;
+    audio.context.suspend();
+  }
+
+  // How long until the byte sent last is heard, in seconds, or -1 when the page cannot
+  // tell: from the worklet's last report, the bytes sent since, and the context's
+  // timestamp of what its output is playing now.
+  latency() {
+    const audio = this.#audio;
+    if (!audio || !audio.report || audio.resting || audio.context.state !== "running") return -1;
+    const report = audio.report;
+    const takenAt = report.time + (audio.sent - report.lost - report.consumed) / audio.byteRate;
+    const now = performance.now();
+    const stamp = audio.context.getOutputTimestamp ? audio.context.getOutputTimestamp() : null;
+    let heardAt;
+    if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0) {
+      heardAt = stamp.performanceTime + (takenAt - stamp.contextTime) * 1000;
+    } else {
+      const output = (audio.context.outputLatency || 0) + (audio.context.baseLatency || 0);
+      heardAt = now + (takenAt - audio.context.currentTime + output) * 1000;
+    }
+    return Math.max(0, (heardAt - now) / 1000);
+  }
+
+  // ---- how far the sound is heard from its picture ------------------------------------
+  // A frame's sound is heard when the worklet takes its first byte, and the context's
+  // output gets there: each report of the worklet says by which context time it had
+  // taken how many bytes, and the output's timestamp turns context time into page time.
+  // Its picture is shown at the animation frame that paints it (picture.js tells).
+  // Frames whose bytes went into a full feed, or whose report saw bytes thrown away,
+  // are left out.
+  #noteHeard(report, previous) {
+    const audio = this.#audio;
+    if (!previous || !audio.context.getOutputTimestamp) return;
+    const stamp = audio.context.getOutputTimestamp();
+    const steady = report.lost === previous.lost && report.flushed === previous.flushed;
+    while (audio.frames.length > 0) {
+      const { frame, byte } = audio.frames[0];
+      const position = byte - report.lost; // where it went into the feed's ring
+      if (position >= report.consumed) break;
+      audio.frames.shift();
+      if (!steady || position < previous.consumed || !(stamp.contextTime > 0)) continue;
+      const taken = report.time - (report.consumed - position) / audio.byteRate;
+      remember(this.#heardAt, frame, stamp.performanceTime + (taken - stamp.contextTime) * 1000);
+      this.#matchSync(frame);
+    }
+  }
+
+  // Frame `frame`'s picture was painted at page time `time`.
+  noteShown(frame, time) {
+    const audio = this.#audio;
+    if (!audio || !audio.counted || audio.resting) return;
+    remember(this.#shownAt, frame, time);
+    this.#matchSync(frame);
+  }
+
+  #matchSync(frame) {
+    const heardAt = this.#heardAt;
+    const shownAt = this.#shownAt;
+    if (!heardAt.has(frame) || !shownAt.has(frame)) return;
+    if (this.sync.length < 100000) this.sync.push({ frame, shown: shownAt.get(frame), heard: heardAt.get(frame) });
+    for (const [known] of shownAt) {
+      if (known > frame) break;
+      shownAt.delete(known);
+    }
+    for (const [known] of heardAt) {
+      if (known > frame) break;
+      heardAt.delete(known);
+    }
+  }
+
+  // ---- the volume ---------------------------------------------------------------------
+  #setVolume() {
+    if (this.#audio) this.#audio.gain.gain.value = this.#muted ? 0 : (this.#volume / 100) ** 2;
+    this.#volumeSlider.value = String(this.#volume);
+    this.#changed();
+  }
+
+  // The mute button as the sound stands: the bar shows it with the rest of itself.
+  showControls() {
+    const muted = this.#muted;
+    const state = this.state;
+    const button = this.#muteButton;
+    button.textContent = muted ? "Muted" : state === "running" ? "Sound" : "Sound off";
+    button.setAttribute("aria-pressed", muted ? "true" : "false");
+    button.title = muted ? "Sound muted: click to hear it" : state === "running" ? "Sound on: click to mute"
+      : "The browser has not let the sound start yet: click or tap anywhere";
+  }
+}
+
+// Frames painted but never heard (the sound stopped) or heard but never painted (an
+// unchanged picture) are forgotten as others follow.
+function remember(map, frame, time) {
+  map.set(frame, time);
+  if (map.size > 1000) map.delete(map.keys().next().value);
+}
