@@ -61,6 +61,7 @@ void PicturePath::release_all() {
 void PicturePath::forget() {
     watch_.forget();
     delay_.clear();
+    on_screen_.reset();
 }
 
 void PicturePath::present(std::uint64_t frame, const platform::FrameImage* picture,

@@ -41,7 +41,8 @@ public:
 
     // Whether the last frame's picture was one shown before.
     bool still() const { return still_; }
-    // The frame whose picture the host shows now, once it has been given one.
+    // The frame whose picture the host shows now, once it has been given one since
+    // the show was last unseen.
     std::optional<std::uint64_t> on_screen() const { return on_screen_; }
 
 private:

@@ -117,7 +117,6 @@ void Player::step() {
         return;
     }
     run_through_ = session_.loop_.frame();
-    stepped_ = true;
 }
 
 bool Player::step_back() {
@@ -266,8 +265,7 @@ void Player::wait_while_stopped() {
         if (!waited) {
             // Stopped, the screen shows the machine's own frame.
             session_.picture_.release_all();
-            if (held() || stepped_) state_changed();
-            stepped_ = false;
+            state_changed();
         }
         waited = true;
         if (survey_job_ && session_.clock_) {
@@ -313,6 +311,11 @@ const Chapters& Player::chapters() const {
 }
 
 void Player::state_changed() {
+    // Told when anything the host shows of it changed.
+    const PlayerState now = state();
+    if (told_ && *told_ == now && told_surveys_ == surveys_made_) return;
+    told_ = now;
+    told_surveys_ = surveys_made_;
     session_.frontend_.state_changed(session_);
 }
 

@@ -35,6 +35,7 @@ struct PlayerState {
     unsigned slowdown = 1;    // 1/slowdown of the show's speed
     bool seeking = false;     // on its way, unseen, to:
     std::optional<Moment> heading_for;
+    friend bool operator==(const PlayerState&, const PlayerState&) = default;
 };
 
 // "1:23.45  frame 5845  scene G  1/2 speed  paused": the window's status line.
@@ -99,6 +100,8 @@ public:
     void work_on_survey(PaceClock* clock, double deadline);
     // The program starts again: the run heads for the frame sought. Returns it.
     std::uint64_t restarted();
+    // Tells the host of the state, when anything it shows of it changed.
+    void state_changed();
 
 private:
     enum class Phase {
@@ -134,7 +137,6 @@ private:
     // The buttons the machine sees: those held, while it takes input.
     void gate_mouse();
     void begin_span();
-    void state_changed();
 
     Session& session_;
     Course course_;
@@ -143,7 +145,6 @@ private:
     std::uint64_t restarts_ = 0;
     bool paused_ = false;
     std::uint64_t run_through_ = 0;            // paused, frames up to this one still run
-    bool stepped_ = false;                     // a step was taken: its frame is told when it stops
     std::optional<std::uint64_t> hold_after_;
     unsigned slowdown_ = 1;
     std::uint16_t mouse_buttons_ = 0;          // as the machine last had them
@@ -151,6 +152,8 @@ private:
     std::optional<Survey> survey_;
     std::uint64_t surveys_made_ = 0;
     std::unique_ptr<SurveyJob> survey_job_;
+    std::optional<PlayerState> told_;  // what the host was told last
+    std::uint64_t told_surveys_ = 0;
 };
 
 }  // namespace host

@@ -68,7 +68,7 @@ void Session::restart() {
     picture_.forget();
     frontend_.cut_sound();
     frontend_.restarted();
-    frontend_.state_changed(*this);
+    player_.state_changed();
 }
 
 void report(const RunResult& result, std::ostream& out) {
