@@ -166,7 +166,9 @@ bool Player::aim_at_moment(const Moment& moment) {
 }
 
 void Player::skip_to(Moment target) {
-    course_ = {Phase::skipping, target, false};
+    // A frame comes whatever the program does; a scene, only after the setup screen's
+    // key, which the viewer gives: the wait for it is shown.
+    course_ = {Phase::skipping, target, target.kind == Moment::Kind::scene};
     run_through_ = target.kind == Moment::Kind::frame ? target.frame : kAllFrames;
     session_.picture_.forget();
     session_.frontend_.cut_sound();

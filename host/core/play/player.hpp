@@ -113,7 +113,8 @@ private:
         Phase phase = Phase::playing;
         std::optional<Moment> target;
         // Whether a wait for a key on the way is shown (a moment of the command line
-        // or a link; a seek's run to a frame goes there whatever the program does).
+        // or a link, a scene; a seek's run to a frame goes there whatever the program
+        // does).
         bool shows_key_wait = false;
     };
 
