@@ -4,7 +4,7 @@
 # the GCC build and packages it, and runs what was installed (scripts/check_install.sh); builds
 # the headless program and the tests with the window off, where SDL's and X11's
 # development files are out of sight; builds the web page and loads it in headless
-# Chromium.
+# Chromium, and checks side runs in WebAssembly under Node.
 # Installs the Debian packages it needs first.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -29,6 +29,9 @@ echo "== the web page in headless Chromium"
 if zek_install_packages "${ZEK_WEB_PACKAGES[@]}" "${ZEK_WEB_TEST_PACKAGES[@]}"; then
     scripts/build_web.sh
     node --test tests/web/audio_feed_test.js
+    # Side runs on fibers, under the page's Asyncify (tests/web/side_run_check.cpp).
+    NODE_PATH=/usr/share/nodejs zek_compile build-web zek_side_run_check
+    node build-web/side_run_check.js build-web/site/data
     /usr/bin/python3 tests/web/browser_test.py build-web/site build/host/zekdemo
 else
     echo "SKIP: the web page's toolchain (${ZEK_WEB_PACKAGES[*]} ${ZEK_WEB_TEST_PACKAGES[*]}) cannot be installed"

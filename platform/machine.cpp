@@ -368,6 +368,23 @@ void Machine::detach_direct_access() {
     detail::direct_access = detail::DirectAccess{};
 }
 
+namespace detail {
+
+Machine* uninstall_machine() {
+    Machine* machine = installed_machine;
+    if (machine != nullptr) machine->detach_direct_access();
+    installed_machine = nullptr;
+    return machine;
+}
+
+void install_machine(Machine* machine) {
+    if (installed_machine != nullptr) throw MachineFault("a machine installed over another");
+    installed_machine = machine;
+    if (machine != nullptr) machine->attach_direct_access();
+}
+
+}  // namespace detail
+
 MachineScope::MachineScope(Machine& machine) : previous_(detail::installed_machine) {
     if (previous_ != nullptr) previous_->detach_direct_access();
     detail::installed_machine = &machine;

@@ -38,6 +38,17 @@
 
 namespace platform {
 
+class Machine;
+
+namespace detail {
+// For a second run of the program beside the first, in slices, which puts each run's
+// machine in place in turn, whatever MachineScopes each run has open meanwhile: the
+// installed machine (or null) taken out, so that none is installed; and a machine (or
+// none, when null) installed where none is.
+Machine* uninstall_machine();
+void install_machine(Machine* machine);
+}  // namespace detail
+
 class Machine {
 public:
     static constexpr std::uint16_t kEmsFrameSegment = 0xE000;
@@ -267,10 +278,12 @@ private:
     // or of the program's blocks.
     void map_plain_pages();
     // The machine keeps detail::direct_access up to date from now on, or its own
-    // again (MachineScope).
+    // again (MachineScope, and detail::install_machine and uninstall_machine).
     void attach_direct_access();
     void detach_direct_access();
     friend class MachineScope;
+    friend Machine* detail::uninstall_machine();
+    friend void detail::install_machine(Machine* machine);
 
     Profile profile_;
     Host* host_;

@@ -50,3 +50,21 @@ foreach(name IN LISTS ZEK_WEB_PAGE_FILES)
   list(APPEND ZEK_WEB_PAGE_OUTPUTS "${ZEK_WEB_SITE}/${name}")
 endforeach()
 add_custom_target(zek_web_page ALL DEPENDS ${ZEK_WEB_PAGE_OUTPUTS})
+
+# A check of side runs in WebAssembly, under the page's Asyncify, in Node (test.sh
+# builds and runs it; it is not part of the site).
+add_executable(zek_side_run_check EXCLUDE_FROM_ALL "${CMAKE_SOURCE_DIR}/tests/web/side_run_check.cpp")
+target_include_directories(zek_side_run_check PRIVATE "${ZEK_HOST_ROOT}")
+target_link_libraries(zek_side_run_check PRIVATE zek_play)
+set_target_properties(zek_side_run_check PROPERTIES OUTPUT_NAME side_run_check SUFFIX ".js")
+target_link_options(zek_side_run_check PRIVATE
+  -sASYNCIFY
+  -sASYNCIFY_STACK_SIZE=65536
+  -sALLOW_MEMORY_GROWTH
+  -sENVIRONMENT=node
+  # The data set from the disk, and the module inside the script: Node's fetch takes
+  # no file path.
+  -sNODERAWFS
+  -sSINGLE_FILE
+  # The status reaches Node after the awaits too.
+  -sEXIT_RUNTIME)
