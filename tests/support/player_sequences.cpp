@@ -25,7 +25,10 @@ bool has_key(const std::vector<host::InputEvent>& input) {
 
 std::string script(const std::vector<host::InputEvent>& input) {
     std::string text;
-    for (const host::InputEvent& event : input) text += (text.empty() ? "" : ",") + host::script_event(event);
+    for (const host::InputEvent& event : input) {
+        if (!text.empty()) text += ',';
+        text += host::script_event(event);
+    }
     return text;
 }
 

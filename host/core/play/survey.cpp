@@ -1,6 +1,7 @@
 #include "host/core/play/survey.hpp"
 
-#include "frame/program.hpp"
+#include <algorithm>
+
 #include "host/core/play/session.hpp"
 
 namespace host {
@@ -10,17 +11,24 @@ namespace {
 // A frontend that sees and hears nothing, and notes where the scenes begin.
 class SurveyFrontend : public Frontend {
 public:
+    explicit SurveyFrontend(const std::function<void()>& between_frames) : between_frames_(between_frames) {}
+    void frame_begins(std::uint64_t) override {
+        if (between_frames_) between_frames_();
+    }
     void console_line(std::string_view) override {}
     void notice(std::string_view) override {}
     void traced(const platform::TraceEvent& event) override { chapters.note(event); }
     Chapters chapters;
+
+private:
+    const std::function<void()>& between_frames_;
 };
 
 }  // namespace
 
 Survey survey_show(const std::vector<InputEvent>& input, const platform::Profile& profile,
-                   const std::filesystem::path& data_directory) {
-    SurveyFrontend quiet;
+                   const std::filesystem::path& data_directory, const std::function<void()>& between_frames) {
+    SurveyFrontend quiet(between_frames);
     Session session(quiet, nullptr, nullptr);
     for (const InputEvent& event : input) session.input().add(event);
     session.input().close();
@@ -29,25 +37,30 @@ Survey survey_show(const std::vector<InputEvent>& input, const platform::Profile
 }
 
 SurveyJob::SurveyJob(std::vector<InputEvent> input, platform::Profile profile, std::filesystem::path data_directory)
-    : input_(std::move(input)), profile_(std::move(profile)), data_directory_(std::move(data_directory)) {}
+    : input_(std::move(input)),
+      run_([this, profile = std::move(profile), data_directory = std::move(data_directory)] {
+          // The survey gives the show its turn once the slice's time is up.
+          survey_ = survey_show(input_, profile, data_directory, [this] {
+              if (clock_ != nullptr && clock_->now() >= deadline_) SideRun::yield();
+          });
+      }) {}
 
 SurveyJob::~SurveyJob() = default;
 
-bool SurveyJob::work(PaceClock*, double) {
-    if (done_) return true;
-    // The survey's program runs in place of the show's, whose variables are put back
-    // after it; its machine is installed over the show's meanwhile.
-    const std::shared_ptr<const frame::ProgramImage> show = frame::snapshot_program_image();
-    survey_ = survey_show(input_, profile_, data_directory_);
-    frame::restore_program_image(*show);
-    done_ = true;
-    return true;
+bool SurveyJob::work(PaceClock* clock, double deadline) {
+    if (run_.ended()) return true;
+    clock_ = clock;
+    deadline_ = deadline;
+    run_.resume();
+    return run_.ended();
 }
 
 void SurveyingClock::wait_until(double when, bool still) {
-    // What the survey does in a slice is done well before the wait ends.
+    // A slice ends well before the wait does, and leaves the host time of its own.
     constexpr double kMargin = 0.002;
-    if (clock_.now() < when - kMargin) work_(clock_, when - kMargin);
+    constexpr double kLongestSlice = 0.004;
+    const double now = clock_.now();
+    if (now < when - kMargin) work_(clock_, std::min(when - kMargin, now + kLongestSlice));
     clock_.wait_until(when, still);
 }
 

@@ -16,6 +16,7 @@
 #include "host/core/play/checkpoint_store.hpp"
 #include "host/core/play/input_queue.hpp"
 #include "host/core/play/pacer.hpp"
+#include "host/core/play/side_run.hpp"
 #include "platform/profile.hpp"
 
 namespace host {
@@ -30,12 +31,12 @@ struct Survey {
     std::vector<std::shared_ptr<const Checkpoint>> checkpoints;
 };
 
-// Makes a survey at once.
+// Makes a survey; `between_frames`, when given, is called at each of its frame starts.
 Survey survey_show(const std::vector<InputEvent>& input, const platform::Profile& profile,
-                   const std::filesystem::path& data_directory);
+                   const std::filesystem::path& data_directory, const std::function<void()>& between_frames = {});
 
-// A survey made beside a show, a slice at a time: the show's program and machine stay
-// as they are between the slices.
+// A survey made beside a show, a slice at a time (SideRun): the show's program and
+// machine stay as they are between the slices.
 class SurveyJob {
 public:
     SurveyJob(std::vector<InputEvent> input, platform::Profile profile, std::filesystem::path data_directory);
@@ -52,10 +53,11 @@ public:
 
 private:
     std::vector<InputEvent> input_;
-    platform::Profile profile_;
-    std::filesystem::path data_directory_;
-    bool done_ = false;
     Survey survey_;
+    // The slice under way: until `deadline_` on `clock_` (none: to the end).
+    PaceClock* clock_ = nullptr;
+    double deadline_ = 0;
+    SideRun run_;
 };
 
 // A host's clock that lends the time its waits would idle away to the survey under
