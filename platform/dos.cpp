@@ -118,19 +118,19 @@ DosResult Dos::close_file(std::uint16_t handle) {
     return DosResult{false, 0};
 }
 
-void Dos::console_put(char character) {
+void Console::put(char character) {
     if (character == '\n') {
-        if (host_ != nullptr) host_->console_line(console_line_);
-        console_line_.clear();
+        if (host_.get() != nullptr) host_->console_line(line_);
+        line_.clear();
     } else if (static_cast<unsigned char>(character) >= 0x20) {
-        console_line_.push_back(character);
+        line_.push_back(character);
     }
 }
 
-void Dos::flush_console() {
-    if (console_line_.empty()) return;
-    if (host_ != nullptr) host_->console_line(console_line_);
-    console_line_.clear();
+void Console::flush() {
+    if (line_.empty()) return;
+    if (host_.get() != nullptr) host_->console_line(line_);
+    line_.clear();
 }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 // DOS (interrupt 21h): the console that "$"-terminated strings are printed to, the
 // version, files of the data directory opened for reading, and the program's end.
 // What is printed goes to the screen through the video BIOS's teletype; the host
-// gets each printed line as well.
+// gets each printed line as well, from the console.
 #pragma once
 
 #include <algorithm>
@@ -12,10 +12,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/host.hpp"
+#include "platform/link.hpp"
 #include "platform/profile.hpp"
 #include "platform/types.hpp"
 
@@ -41,23 +41,30 @@ public:
     bool files_open() const {
         return std::any_of(open_files_.begin(), open_files_.end(), [](const auto& file) { return file != nullptr; });
     }
-    // The console's line that has no line feed yet: what a snapshot keeps of DOS.
-    const std::string& console_pending() const { return console_line_; }
-    void restore_console(std::string line) { console_line_ = std::move(line); }
-
-    // One printed character, for the host's copy of the console: a line for each
-    // line feed.
-    void console_put(char character);
-    // The host gets a line that has no line feed yet.
-    void flush_console();
 
 private:
     std::uint8_t major_;
     std::uint8_t minor_;
     std::filesystem::path data_directory_;
     Host* host_;
-    std::string console_line_;
     std::vector<std::unique_ptr<std::ifstream>> open_files_;
+};
+
+// The host's copy of what DOS prints: a line for each line feed.
+class Console {
+public:
+    explicit Console(Host* host) : host_(host) {}
+
+    // One printed character.
+    void put(char character);
+    // The host gets the line that has no line feed yet.
+    void flush();
+
+private:
+    // An assignment of another console's state keeps this one's host.
+    Link<Host> host_;
+    // The line that has no line feed yet.
+    std::string line_;
 };
 
 }  // namespace platform

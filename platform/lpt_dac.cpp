@@ -3,7 +3,7 @@
 namespace platform {
 
 void PrinterPortDac::deliver() {
-    if (host_ == nullptr || chunk_.empty()) return;
+    if (host_.get() == nullptr || chunk_.empty()) return;
     host_->audio(chunk_);
     chunk_.clear();
 }

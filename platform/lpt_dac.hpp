@@ -8,6 +8,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/host.hpp"
+#include "platform/link.hpp"
 
 namespace platform {
 
@@ -28,20 +29,13 @@ public:
     // write at every timer tick records one.
     void sample_until(Time t) {
         while (next_sample_time_ < t) {
-            if (host_ != nullptr) chunk_.push_back(level_);
+            if (host_.get() != nullptr) chunk_.push_back(level_);
             next_sample();
         }
         if (chunk_.size() >= kChunk) deliver();
     }
     // Hands what is recorded and not yet delivered to the host.
     void deliver();
-    // Takes up the state of `kept` (a copy made earlier, of this converter or another),
-    // the levels it had recorded and not delivered included; the host stays this one's.
-    void restore(const PrinterPortDac& kept) {
-        Host* const host = host_;
-        *this = kept;
-        host_ = host;
-    }
 
 private:
     // The next sample's moment, stepped on from the last one's: a sample's moment in
@@ -63,7 +57,9 @@ private:
         }
     }
 
-    Host* host_;
+    // A copy holds the levels recorded and not yet delivered; an assignment of
+    // another's state keeps this converter's host.
+    Link<Host> host_;
     std::uint8_t level_ = 128;  // the converter idles at mid-scale
     // The next sample: its moment (audio_sample_time of its number), its second's
     // start, its number within that second, and the remainder of its moment's quotient.

@@ -15,26 +15,30 @@ constexpr bool is_vga_port(std::uint16_t port) {
 
 }  // namespace
 
+Machine::State::State(const Profile& profile, Host* host)
+    : cpu(profile.cpu),
+      mouse(profile.mouse),
+      dac(host),
+      video_bios(vga, profile.vga),
+      console(host),
+      ems(profile, kEmsFrameSegment) {}
+
 Machine::Machine(Profile profile, Host* host, std::filesystem::path data_directory)
     : profile_(std::move(profile)),
       host_(host),
-      cpu_(profile_.cpu),
-      mouse_(profile_.mouse),
-      dac_(host),
-      video_bios_(vga_, profile_.vga),
+      state_(profile_, host),
       dos_(profile_, std::move(data_directory), host),
-      ems_(profile_, kEmsFrameSegment),
-      ems_frame_base_(static_cast<std::uint32_t>(ems_.frame_segment()) << 4) {
-    vga_.connect(*direct_);
+      ems_frame_base_(static_cast<std::uint32_t>(state_.ems.frame_segment()) << 4) {
+    state_.vga.connect(*direct_);
     direct_->read_cost = nanoseconds(profile_.read_cost_ns);
     update_quiet_until();
     // The BIOS's own timer handler counts the ticks and ends the interrupt.
-    vectors_.add_routine(kBiosTimerHandler, [this] {
-        ++bios_tick_count_;
+    routines_.add_routine(kBiosTimerHandler, [this] {
+        ++state_.bios_tick_count;
         out8(InterruptController::kCommandPort, InterruptController::kEndOfInterrupt);
     }, "bios timer");
-    vectors_.set(kTimerVector, kBiosTimerHandler);
-    if (profile_.ems_present) vectors_.set(kEmsVector, Far{Ems::kDriverSegment, Ems::kEntryOffset});
+    state_.vectors.set(kTimerVector, kBiosTimerHandler);
+    if (profile_.ems_present) state_.vectors.set(kEmsVector, Far{Ems::kDriverSegment, Ems::kEntryOffset});
 }
 
 // ---------------------------------------------------------------------------
@@ -42,10 +46,10 @@ Machine::Machine(Profile profile, Host* host, std::filesystem::path data_directo
 
 void Machine::advance_to(Time target) {
     while (true) {
-        const Time next = std::min(next_frame_time_, timer_.next_tick());
+        const Time next = std::min(state_.next_frame_time, state_.timer.next_tick());
         if (next > target) break;
         direct_->now = next;
-        if (next_frame_time_ <= timer_.next_tick()) {
+        if (state_.next_frame_time <= state_.timer.next_tick()) {
             start_frame();
         } else {
             timer_tick();
@@ -55,32 +59,32 @@ void Machine::advance_to(Time target) {
 }
 
 void Machine::idle() {
-    keyboard_.note_idle(direct_->now);
-    advance_to(std::min(next_frame_time_, timer_.next_tick()));
+    state_.keyboard.note_idle(direct_->now);
+    advance_to(std::min(state_.next_frame_time, state_.timer.next_tick()));
 }
 
 void Machine::start_frame() {
-    const std::uint64_t frame_number = next_frame_++;
-    next_frame_time_ = frame_start(next_frame_);
+    const std::uint64_t frame_number = state_.next_frame++;
+    state_.next_frame_time = frame_start(state_.next_frame);
     update_quiet_until();
     // The CRTC takes the start address for the whole frame at the start of retrace.
-    latched_start_address_ = vga_.start_address();
-    dac_.sample_until(direct_->now);
+    state_.latched_start_address = state_.vga.start_address();
+    state_.dac.sample_until(direct_->now);
     if (host_ == nullptr) return;
-    dac_.deliver();
+    state_.dac.deliver();
     host_->frame_start(frame_number, *this);
     if (host_->wants_frame(frame_number)) {
-        vga_.compose(image_, latched_start_address_, frame_number);
-        ++frames_composed_;
+        state_.vga.compose(image_, state_.latched_start_address, frame_number);
+        ++state_.frames_composed;
         host_->frame(frame_number, image_);
     }
 }
 
 void Machine::timer_tick() {
-    timer_.tick(direct_->now);
-    pic_.raise_irq0();
+    state_.timer.tick(direct_->now);
+    state_.pic.raise_irq0();
     // A handler that runs leaves quiet_until up to date; otherwise the new tick sets it.
-    if (pic_.irq0_ready() && cpu_.interrupts_enabled() && !in_interrupt_) {
+    if (state_.pic.irq0_ready() && state_.cpu.interrupts_enabled() && !in_interrupt_) {
         take_interrupt();
     } else {
         update_quiet_until();
@@ -88,21 +92,21 @@ void Machine::timer_tick() {
 }
 
 void Machine::take_interrupt() {
-    pic_.acknowledge_irq0();
-    run_handler(vectors_.get(kTimerVector));
+    state_.pic.acknowledge_irq0();
+    run_handler(state_.vectors.get(kTimerVector));
 }
 
 void Machine::run_handler(Far handler) {
-    const auto* routine = vectors_.routine_at(handler);
+    const auto* routine = routines_.routine_at(handler);
     if (routine == nullptr) throw MachineFault("timer interrupt through a vector that points to no code");
-    const std::uint32_t saved_flags = cpu_.saved();
-    cpu_.clear_interrupt_flag();
+    const std::uint32_t saved_flags = state_.cpu.saved();
+    state_.cpu.clear_interrupt_flag();
     in_interrupt_ = true;
     direct_->quiet_until = 0;  // a handler's time is not modelled: every cost to pay()
     (*routine)();
     in_interrupt_ = false;
     update_quiet_until();
-    cpu_.restore(saved_flags);  // IRET
+    state_.cpu.restore(saved_flags);  // IRET
 }
 
 // ---------------------------------------------------------------------------
@@ -110,30 +114,30 @@ void Machine::run_handler(Far handler) {
 
 void Machine::out8_elsewhere(std::uint16_t port, std::uint8_t value) {
     if (is_vga_port(port)) {
-        vga_.write_port(port, value);
+        state_.vga.write_port(port, value);
     } else if (port == IntervalTimer::kCounter0Port || port == IntervalTimer::kControlPort) {
-        timer_.write(port, value, direct_->now);
+        state_.timer.write(port, value, direct_->now);
         update_quiet_until();
     }
 }
 
 std::uint8_t Machine::in8(std::uint16_t port) {
     if (port == vga_port::input_status_1) {
-        vga_.input_status_read();
+        state_.vga.input_status_read();
         bool retrace = in_retrace();
         // A read that repeats the last one at the same moment learns nothing new:
         // the program is spinning, so time moves on to the next change of the bit.
-        if (last_status_read_time_ == direct_->now && last_status_retrace_ == retrace) {
+        if (state_.last_status_read_time == direct_->now && state_.last_status_retrace == retrace) {
             const Time frame_begin = frame_start(frame_at(direct_->now));
             advance_to(retrace ? frame_begin + kUnitsPerRetrace : frame_begin + kUnitsPerFrame);
             retrace = in_retrace();
         }
-        last_status_read_time_ = direct_->now;
-        last_status_retrace_ = retrace;
+        state_.last_status_read_time = direct_->now;
+        state_.last_status_retrace = retrace;
         return retrace ? 0x09 : 0x00;
     }
-    if (port == PrinterPortDac::kDataPort) return dac_.level();
-    if (is_vga_port(port)) return vga_.read_port(port);
+    if (port == PrinterPortDac::kDataPort) return state_.dac.level();
+    if (is_vga_port(port)) return state_.vga.read_port(port);
     return 0xFF;  // nothing answers
 }
 
@@ -158,13 +162,13 @@ void Machine::attach_memory(std::uint16_t segment, std::span<std::uint8_t> memor
 }
 
 std::uint8_t Machine::map_ems_page(std::uint8_t physical, std::uint16_t logical, std::uint16_t handle) {
-    const std::uint8_t status = ems_.map(physical, logical, handle);
+    const std::uint8_t status = state_.ems.map(physical, logical, handle);
     map_plain_pages();
     return status;
 }
 
 std::uint8_t Machine::deallocate_ems(std::uint16_t handle) {
-    const std::uint8_t status = ems_.deallocate(handle);
+    const std::uint8_t status = state_.ems.deallocate(handle);
     map_plain_pages();
     return status;
 }
@@ -186,7 +190,7 @@ void Machine::fill32(Far address, std::uint32_t value, std::uint16_t count) {
     const std::uint32_t bytes = 4u * count;
     const std::uint32_t linear = linear_address(address);
     if (address.offset + bytes <= 0x10000 && in_video_window(linear) && linear + bytes <= kVideoEnd) {
-        vga_.fill_window32(static_cast<std::uint16_t>(linear - kVideoBase), value, count);
+        state_.vga.fill_window32(static_cast<std::uint16_t>(linear - kVideoBase), value, count);
         return;
     }
     std::array<std::uint8_t, 4> pattern{};
@@ -216,8 +220,8 @@ void Machine::fill32(Far address, std::uint32_t value, std::uint16_t count) {
 }
 
 std::uint8_t Machine::read_memory(std::uint32_t linear) {
-    if (in_video_window(linear)) return vga_.read_window(static_cast<std::uint16_t>(linear - kVideoBase));
-    if (in_text_memory(linear)) return vga_.text(static_cast<std::uint16_t>(linear - kTextBase));
+    if (in_video_window(linear)) return state_.vga.read_window(static_cast<std::uint16_t>(linear - kVideoBase));
+    if (in_text_memory(linear)) return state_.vga.text(static_cast<std::uint16_t>(linear - kTextBase));
     const std::uint8_t* byte = plain_memory(linear);
     return byte ? *byte : 0xFF;  // nothing answers: the bus floats high
 }
@@ -225,11 +229,11 @@ std::uint8_t Machine::read_memory(std::uint32_t linear) {
 std::uint8_t Machine::peek8_elsewhere(std::uint32_t linear) {
     if (in_video_window(linear)) {
         pay(direct_->read_cost);
-        return vga_.read_window(static_cast<std::uint16_t>(linear - kVideoBase));
+        return state_.vga.read_window(static_cast<std::uint16_t>(linear - kVideoBase));
     }
     if (in_text_memory(linear)) {
         pay(direct_->read_cost);
-        return vga_.text(static_cast<std::uint16_t>(linear - kTextBase));
+        return state_.vga.text(static_cast<std::uint16_t>(linear - kTextBase));
     }
     const std::uint8_t* byte = plain_memory(linear);
     return byte ? *byte : 0xFF;  // nothing answers: the bus floats high
@@ -237,9 +241,9 @@ std::uint8_t Machine::peek8_elsewhere(std::uint32_t linear) {
 
 void Machine::poke8_elsewhere(std::uint32_t linear, std::uint8_t value) {
     if (in_video_window(linear)) {
-        vga_.write_window(static_cast<std::uint16_t>(linear - kVideoBase), value);
+        state_.vga.write_window(static_cast<std::uint16_t>(linear - kVideoBase), value);
     } else if (in_text_memory(linear)) {
-        vga_.write_text(static_cast<std::uint16_t>(linear - kTextBase), value);
+        state_.vga.write_text(static_cast<std::uint16_t>(linear - kTextBase), value);
     } else if (std::uint8_t* byte = plain_memory(linear)) {
         *byte = value;
     }
@@ -247,11 +251,11 @@ void Machine::poke8_elsewhere(std::uint32_t linear, std::uint8_t value) {
 
 std::uint8_t* Machine::plain_memory(std::uint32_t linear) {
     const std::uint32_t in_frame = linear - ems_frame_base_;
-    if (in_frame < 0x10000) return ems_.frame_byte(static_cast<std::uint16_t>(in_frame));
-    if (linear < VectorTable::kTableBytes) return &vectors_.byte(linear);
+    if (in_frame < 0x10000) return state_.ems.frame_byte(static_cast<std::uint16_t>(in_frame));
+    if (linear < VectorTable::kTableBytes) return &state_.vectors.byte(linear);
     const std::uint32_t header = static_cast<std::uint32_t>(Ems::kDriverSegment) << 4;
     if (linear >= header && linear < header + Ems::kHeaderBytes) {
-        return &ems_.header_byte(static_cast<std::uint16_t>(linear - header));
+        return &state_.ems.header_byte(static_cast<std::uint16_t>(linear - header));
     }
     // The program's blocks, the last one found first: accesses come in runs.
     if (last_region_ < regions_.size()) {
@@ -282,9 +286,9 @@ void Machine::trace_note(TraceEvent::Kind kind, std::string_view detail) {
 }
 
 void Machine::finish() {
-    dac_.sample_until(direct_->now);
-    dac_.deliver();
-    dos_.flush_console();
+    state_.dac.sample_until(direct_->now);
+    state_.dac.deliver();
+    state_.console.flush();
 }
 
 // ---------------------------------------------------------------------------
@@ -292,48 +296,23 @@ void Machine::finish() {
 
 Machine::Snapshot Machine::snapshot() const {
     if (!can_snapshot()) throw MachineFault("a snapshot of the machine while a handler runs or a file is open");
-    return Snapshot{direct_->now,
-                    next_frame_time_,
-                    next_frame_,
-                    latched_start_address_,
-                    frames_composed_,
-                    bios_tick_count_,
-                    last_status_read_time_,
-                    last_status_retrace_,
-                    cpu_,
-                    timer_,
-                    pic_,
-                    vectors_.kept(),
-                    keyboard_,
-                    mouse_,
-                    dac_,
-                    vga_,
-                    video_bios_.kept(),
-                    dos_.console_pending(),
-                    ems_};
+    return Snapshot{direct_->now, routines_.names(), state_};
 }
 
 void Machine::restore(const Snapshot& snapshot) {
-    if (!can_snapshot()) throw MachineFault("a snapshot taken up while a handler runs or a file is open");
-    vectors_.restore(snapshot.vectors);
+    if (!can_snapshot()) throw MachineFault("a snapshot restored while a handler runs or a file is open");
+    // The vector table may point to the snapshot's routines: they must be this
+    // machine's, at the same addresses.
+    if (snapshot.routines != routines_.names()) throw MachineFault("a snapshot whose routines are not this machine's");
     direct_->now = snapshot.now;
-    next_frame_time_ = snapshot.next_frame_time;
-    next_frame_ = snapshot.next_frame;
-    latched_start_address_ = snapshot.latched_start_address;
-    frames_composed_ = snapshot.frames_composed;
-    bios_tick_count_ = snapshot.bios_tick_count;
-    last_status_read_time_ = snapshot.last_status_read_time;
-    last_status_retrace_ = snapshot.last_status_retrace;
-    cpu_ = snapshot.cpu;
-    timer_ = snapshot.timer;
-    pic_ = snapshot.pic;
-    keyboard_ = snapshot.keyboard;
-    mouse_ = snapshot.mouse;
-    dac_.restore(snapshot.dac);
-    vga_.restore(snapshot.vga);
-    video_bios_.restore(snapshot.video_bios);
-    dos_.restore_console(snapshot.console_line);
-    ems_ = snapshot.ems;
+    // The devices keep their links: the converter and the console this machine's
+    // host, the video BIOS this machine's VGA. The EMS driver's frame shows its own
+    // copy of the snapshot's pages.
+    state_ = snapshot.state;
+    // The inline accesses reach the plane that the window now writes to and the
+    // pages that the EMS frame now shows.
+    state_.vga.connect(*direct_);
+    state_.vga.mark_all_changed();
     map_plain_pages();
     update_quiet_until();
 }
@@ -356,14 +335,14 @@ void Machine::attach_direct_access() {
     if (direct_ == &detail::direct_access) return;
     detail::direct_access = own_direct_;
     direct_ = &detail::direct_access;
-    vga_.connect(*direct_);
+    state_.vga.connect(*direct_);
 }
 
 void Machine::detach_direct_access() {
     if (direct_ != &detail::direct_access) return;
     own_direct_ = detail::direct_access;
     direct_ = &own_direct_;
-    vga_.connect(*direct_);
+    state_.vga.connect(*direct_);
     // With no machine installed, every access goes the machine's way and finds none.
     detail::direct_access = detail::DirectAccess{};
 }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -82,11 +83,11 @@ public:
     // One pass of a spin loop: time moves on to the next thing that can happen.
     void idle();
     // Time moves on to the next frame start, when the host next delivers input.
-    void wait_for_next_frame() { advance_to(next_frame_time_); }
+    void wait_for_next_frame() { advance_to(state_.next_frame_time); }
     bool in_retrace() const { return direct_->now % kUnitsPerFrame < kUnitsPerRetrace; }
     // Takes a pending interrupt request if the processor lets it in.
     void deliver_interrupts() {
-        if (pic_.irq0_ready() && cpu_.interrupts_enabled() && !in_interrupt_) take_interrupt();
+        if (state_.pic.irq0_ready() && state_.cpu.interrupts_enabled() && !in_interrupt_) take_interrupt();
     }
 
     // ---- bus ----------------------------------------------------------------------------
@@ -95,13 +96,13 @@ public:
         // each plane's or each pixel's writes), and the converter and the end of the
         // interrupt, which a sample player writes at every timer tick.
         if (port == vga_port::sequencer_index) {
-            vga_.write_sequencer_index(value);
+            state_.vga.write_sequencer_index(value);
         } else if (port == vga_port::sequencer_data) {
-            vga_.write_sequencer_data(value);
+            state_.vga.write_sequencer_data(value);
         } else if (port == PrinterPortDac::kDataPort) {
-            dac_.write(value, direct_->now);
+            state_.dac.write(value, direct_->now);
         } else if (port == InterruptController::kCommandPort) {
-            if (pic_.write(value)) deliver_interrupts();
+            if (state_.pic.write(value)) deliver_interrupts();
         } else {
             out8_elsewhere(port, value);
         }
@@ -114,18 +115,18 @@ public:
         if (const std::uint8_t* page = direct_->pages[linear / kPageSize]) return page[linear % kPageSize];
         if (in_text_memory(linear)) {
             pay(direct_->read_cost);
-            return vga_.text(static_cast<std::uint16_t>(linear - kTextBase));
+            return state_.vga.text(static_cast<std::uint16_t>(linear - kTextBase));
         }
         return peek8_elsewhere(linear);
     }
     void poke8(Far address, std::uint8_t value) {
         const std::uint32_t linear = linear_address(address);
         if (in_video_window(linear)) {
-            vga_.write_window(static_cast<std::uint16_t>(linear - kVideoBase), value);
+            state_.vga.write_window(static_cast<std::uint16_t>(linear - kVideoBase), value);
         } else if (std::uint8_t* page = direct_->pages[linear / kPageSize]) {
             page[linear % kPageSize] = value;
         } else if (in_text_memory(linear)) {
-            vga_.write_text(static_cast<std::uint16_t>(linear - kTextBase), value);
+            state_.vga.write_text(static_cast<std::uint16_t>(linear - kTextBase), value);
         } else {
             poke8_elsewhere(linear, value);
         }
@@ -135,7 +136,7 @@ public:
         // Within the segment, the four bytes are one store to the planes or to a page.
         if (address.offset <= 0xFFFC) {
             if (linear >= kVideoBase && linear + 3 < kVideoEnd) {
-                vga_.write_window32(static_cast<std::uint16_t>(linear - kVideoBase), value);
+                state_.vga.write_window32(static_cast<std::uint16_t>(linear - kVideoBase), value);
                 return;
             }
             std::uint8_t* page = direct_->pages[linear / kPageSize];
@@ -161,63 +162,80 @@ public:
     const detail::DirectAccess& direct_access() const { return *direct_; }
 
     // ---- devices -------------------------------------------------------------------------
-    CpuFlags& cpu() { return cpu_; }
-    const IntervalTimer& timer() const { return timer_; }
-    VectorTable& vectors() { return vectors_; }
-    const VectorTable& vectors() const { return vectors_; }
-    Keyboard& keyboard() { return keyboard_; }
-    Mouse& mouse() { return mouse_; }
-    PrinterPortDac& dac() { return dac_; }
-    const PrinterPortDac& dac() const { return dac_; }
+    CpuFlags& cpu() { return state_.cpu; }
+    const IntervalTimer& timer() const { return state_.timer; }
+    VectorTable& vectors() { return state_.vectors; }
+    const VectorTable& vectors() const { return state_.vectors; }
+    Routines& routines() { return routines_; }
+    Keyboard& keyboard() { return state_.keyboard; }
+    Mouse& mouse() { return state_.mouse; }
+    PrinterPortDac& dac() { return state_.dac; }
+    const PrinterPortDac& dac() const { return state_.dac; }
     Dos& dos() { return dos_; }
-    VideoBios& video_bios() { return video_bios_; }
-    const VideoBios& video_bios() const { return video_bios_; }
-    Vga& vga() { return vga_; }
-    const Vga& vga() const { return vga_; }
-    const Ems& ems() const { return ems_; }
+    Console& console() { return state_.console; }
+    VideoBios& video_bios() { return state_.video_bios; }
+    const VideoBios& video_bios() const { return state_.video_bios; }
+    Vga& vga() { return state_.vga; }
+    const Vga& vga() const { return state_.vga; }
+    const Ems& ems() const { return state_.ems; }
     // The EMS driver's services. Those that change what the page frame shows go
     // through the machine, which reaches the frame's pages directly.
-    EmsResult get_ems_page_frame() const { return ems_.get_page_frame(); }
-    EmsResult get_ems_page_counts() const { return ems_.get_page_counts(); }
-    EmsResult allocate_ems(std::uint16_t pages) { return ems_.allocate(pages); }
+    EmsResult get_ems_page_frame() const { return state_.ems.get_page_frame(); }
+    EmsResult get_ems_page_counts() const { return state_.ems.get_page_counts(); }
+    EmsResult allocate_ems(std::uint16_t pages) { return state_.ems.allocate(pages); }
     std::uint8_t map_ems_page(std::uint8_t physical, std::uint16_t logical, std::uint16_t handle);
     std::uint8_t deallocate_ems(std::uint16_t handle);
 
-    std::uint32_t bios_tick_count() const { return bios_tick_count_; }
-    std::uint64_t frames_composed() const { return frames_composed_; }
+    std::uint32_t bios_tick_count() const { return state_.bios_tick_count; }
+    std::uint64_t frames_composed() const { return state_.frames_composed; }
     // How long the program has been doing nothing but wait for a key.
-    Time keyboard_wait() const { return keyboard_.wait(direct_->now); }
+    Time keyboard_wait() const { return state_.keyboard.wait(direct_->now); }
 
     // ---- snapshots ----------------------------------------------------------------------
-    // The machine's whole state between two steps of the program: no handler running
-    // and no file open. The program's own memory is not in it (the program keeps its
-    // blocks itself), nor the last composed picture.
-    struct Snapshot {
-        Time now;
-        Time next_frame_time;
-        std::uint64_t next_frame;
-        std::uint16_t latched_start_address;
-        std::uint64_t frames_composed;
-        std::uint32_t bios_tick_count;
-        Time last_status_read_time;
-        bool last_status_retrace;
+    // What a snapshot holds of the machine but the clock: the scheduler's state and
+    // the devices'. The machine keeps it as it runs. Each device's link to the host,
+    // to the VGA or to the direct access stays with the device (platform/link.hpp).
+    struct State {
+        State(const Profile& profile, Host* host);
+
+        // The next frame start, and its frame's number.
+        Time next_frame_time = 0;
+        std::uint64_t next_frame = 0;
+        // The start address that the CRTC took at the last frame start.
+        std::uint16_t latched_start_address = 0;
+        std::uint64_t frames_composed = 0;
+        std::uint32_t bios_tick_count = 0;
+        // The last read of input status 1, to tell a spin on the retrace bit.
+        Time last_status_read_time = kNever;
+        bool last_status_retrace = false;
+
         CpuFlags cpu;
         IntervalTimer timer;
         InterruptController pic;
-        VectorTable::Kept vectors;
+        VectorTable vectors;
         Keyboard keyboard;
         Mouse mouse;
         PrinterPortDac dac;
         Vga vga;
-        VideoBios::Kept video_bios;
-        std::string console_line;
+        VideoBios video_bios;  // after the VGA, which it sets up in text mode
+        Console console;
         Ems ems;
+    };
+    // The machine's whole state between two steps of the program: no handler running
+    // and no file open. The program's own memory is not in it (the program keeps its
+    // blocks itself), nor its routines' code, nor the last composed picture.
+    struct Snapshot {
+        Time now;
+        // The names of the routines that the vector table may point to: a machine
+        // that restores the snapshot must have the same.
+        std::vector<std::string> routines;
+        State state;
     };
     // Whether a snapshot can be taken now: between two steps of the program, with no
     // file open.
     bool can_snapshot() const { return !in_interrupt_ && !dos_.files_open(); }
     Snapshot snapshot() const;
-    // Takes up a snapshot of this machine or of another of the same profile, on which
+    // Restores a snapshot of this machine or of another of the same profile, on which
     // the same program placed the same routines and blocks: from here on the machine
     // goes on as that one did. Its host stays this one's, and all it shows counts as
     // changed.
@@ -255,7 +273,7 @@ private:
     // Tells the inline accesses how far a cost may move the clock alone, after the
     // next frame start, the next timer tick or whether a handler runs has changed.
     void update_quiet_until() {
-        direct_->quiet_until = in_interrupt_ ? 0 : std::min(next_frame_time_, timer_.next_tick());
+        direct_->quiet_until = in_interrupt_ ? 0 : std::min(state_.next_frame_time, state_.timer.next_tick());
     }
     // A port write to any port but those out8 handles itself; kept apart, so that
     // those stay small enough to be inlined.
@@ -288,29 +306,12 @@ private:
     Profile profile_;
     Host* host_;
 
-    // The clock is direct_->now.
-    Time next_frame_time_ = 0;
-    std::uint64_t next_frame_ = 0;
-    std::uint16_t latched_start_address_ = 0;
-    FrameImage image_;
-    std::uint64_t frames_composed_ = 0;
     bool in_interrupt_ = false;
-    std::uint32_t bios_tick_count_ = 0;
-    // The last read of input status 1, to tell a spin on the retrace bit.
-    Time last_status_read_time_ = kNever;
-    bool last_status_retrace_ = false;
-
-    CpuFlags cpu_;
-    IntervalTimer timer_;
-    InterruptController pic_;
-    VectorTable vectors_;
-    Keyboard keyboard_;
-    Mouse mouse_;
-    PrinterPortDac dac_;
-    Vga vga_;
-    VideoBios video_bios_;
+    // The clock is direct_->now; the rest of what a snapshot holds is here.
+    State state_;
+    FrameImage image_;
+    Routines routines_;
     Dos dos_;
-    Ems ems_;
     std::vector<Region> regions_;
     std::size_t last_region_ = 0;
     // The address space by pages of 4 KB: the first byte of a page that is wholly plain

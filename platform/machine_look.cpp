@@ -13,24 +13,24 @@ std::uint64_t Inspect::frame() const {
 }
 
 const DacTable& Inspect::dac() const {
-    return machine_.vga_.dac_;
+    return machine_.state_.vga.dac_;
 }
 
 std::span<const std::uint8_t, Vga::kPlaneSize> Inspect::plane(int p) const {
-    return machine_.vga_.plane(p);
+    return machine_.state_.vga.plane(p);
 }
 
 std::span<const std::uint8_t, Vga::kTextSize> Inspect::text_memory() const {
-    return machine_.vga_.text_memory();
+    return machine_.state_.vga.text_memory();
 }
 
 std::uint8_t Inspect::dac_index_for_attribute(std::uint8_t colour) const {
-    return machine_.vga_.dac_index_for_attribute(colour);
+    return machine_.state_.vga.dac_index_for_attribute(colour);
 }
 
 DisplayLayout Inspect::display() const {
-    const Vga& vga = machine_.vga_;
-    const Vga::ScanGeometry g = vga.scan_geometry(machine_.latched_start_address_);
+    const Vga& vga = machine_.state_.vga;
+    const Vga::ScanGeometry g = vga.scan_geometry(machine_.state_.latched_start_address);
     DisplayLayout layout;
     layout.kind = g.text ? DisplayLayout::Kind::text
                          : g.colour_256 ? DisplayLayout::Kind::colour_256 : DisplayLayout::Kind::colour_16;
@@ -61,7 +61,7 @@ std::uint8_t Inspect::video_mode() const {
 
 std::array<std::optional<EmsMapping>, 4> Inspect::ems_mapping() const {
     std::array<std::optional<EmsMapping>, 4> pages{};
-    const Ems& ems = machine_.ems_;
+    const Ems& ems = machine_.state_.ems;
     for (std::size_t p = 0; p < pages.size(); ++p) {
         const auto& mapping = ems.mapping_[p];
         if (!mapping) continue;
@@ -74,7 +74,7 @@ std::array<std::optional<EmsMapping>, 4> Inspect::ems_mapping() const {
 }
 
 std::vector<Keystroke> Inspect::keys() const {
-    const auto& buffer = machine_.keyboard_.buffer_;
+    const auto& buffer = machine_.state_.keyboard.buffer_;
     return {buffer.begin(), buffer.end()};
 }
 

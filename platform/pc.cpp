@@ -64,7 +64,7 @@ void set(std::uint8_t number, Far handler) { pc().vectors().set(number, handler)
 
 namespace program {
 Far code_address(std::function<void()> routine, std::string_view name) {
-    return pc().vectors().code_address(std::move(routine), name);
+    return pc().routines().code_address(std::move(routine), name);
 }
 void place_data(std::uint16_t segment, std::span<std::uint8_t> data) { pc().attach_memory(segment, data); }
 }  // namespace program
@@ -139,7 +139,7 @@ void print_string(std::string_view text) {
     for (const char character : text) {
         if (character == '$') return;
         machine.video_bios().teletype(character);
-        machine.dos().console_put(character);
+        machine.console().put(character);
     }
 }
 DosVersion get_version() { return pc().dos().version(); }

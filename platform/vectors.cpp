@@ -18,11 +18,11 @@ void VectorTable::set(std::uint8_t number, Far handler) {
     table_[at + 3] = static_cast<std::uint8_t>(handler.segment >> 8);
 }
 
-void VectorTable::add_routine(Far address, std::function<void()> routine, std::string_view name) {
+void Routines::add_routine(Far address, std::function<void()> routine, std::string_view name) {
     code_.push_back({address, std::move(routine), std::string(name)});
 }
 
-Far VectorTable::code_address(std::function<void()> routine, std::string_view name) {
+Far Routines::code_address(std::function<void()> routine, std::string_view name) {
     for (const auto& code : code_) {
         if (code.name == name) return code.address;
     }
@@ -31,21 +31,14 @@ Far VectorTable::code_address(std::function<void()> routine, std::string_view na
     return address;
 }
 
-VectorTable::Kept VectorTable::kept() const {
-    Kept kept{table_, {}};
-    for (const NativeCode& code : code_) kept.routines.push_back(code.name);
-    return kept;
+std::vector<std::string> Routines::names() const {
+    std::vector<std::string> names;
+    names.reserve(code_.size());
+    for (const NativeCode& code : code_) names.push_back(code.name);
+    return names;
 }
 
-void VectorTable::restore(const Kept& kept) {
-    const bool same = kept.routines.size() == code_.size() &&
-                      std::equal(code_.begin(), code_.end(), kept.routines.begin(),
-                                 [](const NativeCode& code, const std::string& name) { return code.name == name; });
-    if (!same) throw MachineFault("a kept vector table whose routines are not this machine's");
-    table_ = kept.table;
-}
-
-const std::function<void()>* VectorTable::routine_at(Far address) const {
+const std::function<void()>* Routines::routine_at(Far address) const {
     if (found_ < code_.size() && code_[found_].address == address) return &code_[found_].routine;
     const auto code = std::find_if(code_.begin(), code_.end(), [&](const NativeCode& c) { return c.address == address; });
     if (code == code_.end()) return nullptr;

@@ -18,6 +18,7 @@
 
 #include "platform/direct_access.hpp"
 #include "platform/frame_image.hpp"
+#include "platform/link.hpp"
 
 namespace platform {
 
@@ -100,8 +101,11 @@ public:
     using Plane = std::array<std::uint8_t, kPlaneSize>;
 
     Vga();
-    // A copy starts unconnected.
+    // A copy starts unconnected. An assignment of another VGA's state (a snapshot's)
+    // keeps the connection it had; connect() again then tells the connected
+    // DirectAccess of the plane that the window writes to.
     Vga(const Vga&) = default;
+    Vga& operator=(const Vga&) = default;
 
     // Ports 0x3C0 to 0x3CF and 0x3D4/0x3D5. Input status 1 (0x3DA) depends on the
     // clock and is answered by the machine, which calls input_status_read() for its
@@ -159,20 +163,18 @@ public:
         return planes_[graphics_[4] & 3][offset];
     }
 
-    // Takes up the state of `kept` (a copy of this VGA, or of another, made earlier),
-    // staying connected as it is: all it shows counts as changed.
-    void restore(const Vga& kept) {
-        *this = kept;
+    // All it shows counts as changed, as after its state was restored from a
+    // snapshot: the picture last composed is not the snapshot's.
+    void mark_all_changed() {
         mark_all_blocks();
         display_changed_ = true;
-        update_window_plane();
     }
 
     // Lets `direct` reach the plane that the window writes to, text memory and their
     // marks, and keeps its plane up to date from now on: such writes are those of
     // write_window and write_text. A copy of the VGA is not connected.
     void connect(detail::DirectAccess& direct) {
-        link_.to = &direct;
+        direct_.connect(&direct);
         direct.plane_marks = plane_block_written_.data();
         direct.text = text_.data();
         direct.text_marks = text_block_written_.data();
@@ -268,9 +270,9 @@ private:
     // Tells the connected DirectAccess the plane that the window writes to, after a
     // change of the map mask or of chain-4.
     void update_window_plane() {
-        if (link_.to == nullptr) return;
+        if (direct_.get() == nullptr) return;
         const MapMaskPlanes& targets = kMapMaskPlanes[sequencer_[vga_reg::seq_map_mask] & 0x0F];
-        link_.to->window_plane = !chain_4() && targets.count == 1 ? planes_[targets.plane[0]].data() : nullptr;
+        direct_->window_plane = !chain_4() && targets.count == 1 ? planes_[targets.plane[0]].data() : nullptr;
     }
 
     void mark_plane_block(std::uint16_t plane_offset) { plane_block_written_[plane_offset / kBlockSize] = true; }
@@ -343,19 +345,9 @@ private:
     std::array<bool, kTextSize / kBlockSize> text_block_written_{};
     bool display_changed_ = true;
     bool composed_ = false;
-    // The DirectAccess that this VGA keeps up to date. A copy starts unconnected; an
-    // assignment keeps the connection it had. Only restore() assigns, and tells the
-    // connected one of the plane that the window now writes to.
-    struct Link {
-        detail::DirectAccess* to = nullptr;
-        Link() = default;
-        Link(const Link&) {}
-        Link& operator=(const Link&) { return *this; }
-    };
-    Link link_;
+    // The DirectAccess that this VGA keeps up to date.
+    Link<detail::DirectAccess> direct_;
     std::uint16_t composed_start_address_ = 0;
-
-    Vga& operator=(const Vga&) = default;
 };
 
 // Register files and DAC contents that the video BIOS loads for its modes.

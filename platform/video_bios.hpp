@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/link.hpp"
 #include "platform/types.hpp"
 #include "platform/vga.hpp"
 
@@ -31,21 +32,11 @@ public:
 
     std::uint64_t dac_block_calls() const { return dac_block_calls_; }
 
-    // What a snapshot of the machine keeps of the BIOS.
-    struct Kept {
-        std::uint8_t mode;
-        std::uint64_t dac_block_calls;
-    };
-    Kept kept() const { return {mode_, dac_block_calls_}; }
-    void restore(const Kept& kept) {
-        mode_ = kept.mode;
-        dac_block_calls_ = kept.dac_block_calls;
-    }
-
 private:
     void scroll_text_up();
 
-    Vga& vga_;
+    // The adapter the BIOS drives; an assignment of another BIOS's state keeps it.
+    Link<Vga> vga_;
     bool vga_present_;
     std::uint8_t mode_ = 0x03;
     std::uint64_t dac_block_calls_ = 0;

@@ -48,7 +48,7 @@ extern std::array<SampleBuffer, kSampleBuffers> sample_buffer;
 std::uint16_t sample_buffer_segment(int index);
 
 // The player as it stands: the channel's words, the buffers, whether it runs and the
-// timer vector it keeps. For a snapshot of the program, taken up again by
+// timer vector it keeps. For a snapshot of the program, put back by
 // restore_sample_player.
 struct SamplePlayerSnapshot {
     std::array<std::uint16_t, kSampleBuffers> buffer;

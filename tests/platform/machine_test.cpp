@@ -5,12 +5,17 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "platform/machine.hpp"
 #include "platform/pc.hpp"
+#include "tests/support/fixture_data.hpp"
 #include "tests/support/test_host.hpp"
 
 namespace {
@@ -440,6 +445,237 @@ TEST_F(MachineTest, FillOfProgramMemoryStoresWhatEachDoublewordWouldAndNoMore) {
     EXPECT_EQ(after[0x07F8], 0x44);
     EXPECT_EQ(after[0x07FF], 0x11);
     EXPECT_EQ(memory::peek8(0x2000, 0x0800), 0xFF);  // nothing answers past the block
+}
+
+// ---------------------------------------------------------------------------
+// Snapshots
+
+// The timer handler of the snapshot tests: it sends the converter a level kept in the
+// EMS page frame and steps that level on, so that what is heard follows the machine's
+// state.
+void stepping_level_handler() {
+    const std::uint8_t level = memory::peek8(Machine::kEmsFrameSegment, 0);
+    io::out(PrinterPortDac::kDataPort, level);
+    memory::poke8(Machine::kEmsFrameSegment, 0, static_cast<std::uint8_t>(level + 3));
+    io::out(InterruptController::kCommandPort, InterruptController::kEndOfInterrupt);
+}
+
+void select_planes(std::uint8_t mask) {
+    io::out(vga_port::sequencer_index, vga_reg::seq_map_mask);
+    io::out(vga_port::sequencer_data, mask);
+}
+
+// Mode 13h unchained, the timer at four times its rate through the handler above, and
+// EMS pages mapped in the frame: a machine whose every device has state of its own.
+// `variant` makes another machine's state differ from the first's everywhere.
+void prepare(Machine& machine, int variant) {
+    machine.advance_to(frame_start(10 + 3 * static_cast<std::uint64_t>(variant)));  // the BIOS's handler ticks
+    video_bios::set_mode(0x13);
+    io::out(vga_port::sequencer_index, vga_reg::seq_memory_mode);
+    io::out(vga_port::sequencer_data, 0x06);
+    io::out(vga_port::crtc_index, vga_reg::crtc_underline_location);
+    io::out(vga_port::crtc_data, 0x00);
+    io::out(vga_port::crtc_index, vga_reg::crtc_mode_control);
+    io::out(vga_port::crtc_data, 0xE3);
+    const std::array<std::uint8_t, 6> dac{63, 0, 0, 0, static_cast<std::uint8_t>(40 + variant), 0};
+    video_bios::set_dac_block(1, 2, dac);
+    select_planes(variant == 0 ? 0x04 : 0x01);
+    for (std::uint16_t x = 0; x < 80; ++x) memory::poke8(kVideoSegment, static_cast<std::uint16_t>(x * 7), 1);
+    const EmsResult handle = ems_driver::allocate(static_cast<std::uint16_t>(2 + variant));
+    ASSERT_EQ(ems_driver::map(0, 1, handle.value), Ems::kOk);
+    memory::poke8(Machine::kEmsFrameSegment, 0, static_cast<std::uint8_t>(10 + variant));
+    vectors::set(8, program::code_address(stepping_level_handler, "stepping level"));
+    io::out(0x43, 0x36);
+    io::out(0x40, 0x00);
+    io::out(0x40, static_cast<std::uint8_t>(0x40 + variant));
+    machine.keyboard().press(Keystroke{static_cast<std::uint8_t>(0x1E + variant), static_cast<std::uint8_t>('a' + variant)});
+    machine.mouse().set_buttons(static_cast<std::uint16_t>(1 + variant));
+    dos::print_string(variant == 0 ? "AB$" : "xyz$");
+    machine.wait_for_next_frame();
+}
+
+// What a machine does and shows from some moment on.
+struct Outcome {
+    std::map<std::uint64_t, std::vector<std::uint8_t>> frames;
+    std::vector<std::uint8_t> audio;
+    std::vector<std::string> lines;
+    // Reads of text memory made before the timer's next tick steps the level on.
+    int reads_to_tick = 0;
+    Keystroke key;
+    std::uint16_t buttons = 0;
+    std::uint8_t mode = 0;
+    std::uint64_t dac_block_calls = 0;
+    std::uint32_t bios_tick_count = 0;
+    std::uint64_t frames_composed = 0;
+    Far timer_vector;
+    std::vector<std::uint8_t> planes;
+    std::uint8_t ems_level = 0;
+    Time now = 0;
+};
+
+// Text memory read up to the next timer tick, frames of pixels written through the
+// window, text printed, a key read and the mouse asked, on the machine installed: what
+// follows a snapshot in the tests.
+Outcome go_on(Machine& machine, TestHost& host) {
+    host.frames.clear();
+    host.lines.clear();
+    const std::size_t heard = host.audio_samples.size();
+    Outcome outcome;
+    const std::uint8_t level = memory::peek8(Machine::kEmsFrameSegment, 0);
+    while (memory::peek8(Machine::kEmsFrameSegment, 0) == level && outcome.reads_to_tick < 100'000) {
+        memory::peek8(kTextSegment, 0);
+        ++outcome.reads_to_tick;
+    }
+    outcome.key = keyboard_bios::read_key();
+    outcome.buttons = mouse_driver::button_status();
+    for (std::uint16_t f = 0; f < 6; ++f) {
+        for (std::uint16_t x = 0; x < 40; ++x) {
+            memory::poke8(kVideoSegment, static_cast<std::uint16_t>(f * 80 + 320 * x), 2);
+            memory::peek8(kTextSegment, x);  // a read that costs time
+        }
+        if (f == 2) select_planes(0x03);
+        if (f == 3) dos::print_string("C\n$");
+        machine.wait_for_next_frame();
+    }
+    machine.finish();
+    for (const auto& [frame, image] : host.frames) outcome.frames[frame] = image.rgb;
+    outcome.audio.assign(host.audio_samples.begin() + static_cast<std::ptrdiff_t>(heard), host.audio_samples.end());
+    outcome.lines = host.lines;
+    outcome.mode = video_bios::get_mode().mode;
+    outcome.dac_block_calls = machine.video_bios().dac_block_calls();
+    outcome.bios_tick_count = machine.bios_tick_count();
+    outcome.frames_composed = machine.frames_composed();
+    outcome.timer_vector = vectors::get(8);
+    for (int p = 0; p < 4; ++p) {
+        const auto plane = machine.vga().plane(p);
+        outcome.planes.insert(outcome.planes.end(), plane.begin(), plane.end());
+    }
+    outcome.ems_level = memory::peek8(Machine::kEmsFrameSegment, 0);
+    outcome.now = machine.now();
+    return outcome;
+}
+
+void expect_same(const Outcome& got, const Outcome& expected, const std::string& what) {
+    EXPECT_TRUE(got.frames == expected.frames) << what;
+    EXPECT_TRUE(got.audio == expected.audio) << what;
+    EXPECT_EQ(got.lines, expected.lines) << what;
+    EXPECT_EQ(got.reads_to_tick, expected.reads_to_tick) << what;
+    EXPECT_EQ(got.key, expected.key) << what;
+    EXPECT_EQ(got.buttons, expected.buttons) << what;
+    EXPECT_EQ(got.mode, expected.mode) << what;
+    EXPECT_EQ(got.dac_block_calls, expected.dac_block_calls) << what;
+    EXPECT_EQ(got.bios_tick_count, expected.bios_tick_count) << what;
+    EXPECT_EQ(got.frames_composed, expected.frames_composed) << what;
+    EXPECT_EQ(got.timer_vector, expected.timer_vector) << what;
+    EXPECT_TRUE(got.planes == expected.planes) << what;
+    EXPECT_EQ(got.ems_level, expected.ems_level) << what;
+    EXPECT_EQ(got.now, expected.now) << what;
+}
+
+// A machine that restores a snapshot goes on as the one snapshotted did, whether it is
+// that machine, later, or another of the same profile with a host of its own, and as
+// often as it restores the snapshot: what it shows and plays, its devices and the
+// inline accesses' clock, planes and pages.
+TEST(MachineSnapshotTest, ARestoredMachineGoesOnAsTheSnapshottedOneDid) {
+    TestHost first_host;
+    first_host.keep_all_frames = true;
+    Machine first{Profile{}, &first_host};
+    std::optional<Machine::Snapshot> snapshot;
+    Outcome expected;
+    {
+        MachineScope scope{first};
+        prepare(first, 0);
+        snapshot.emplace(first.snapshot());
+        expected = go_on(first, first_host);
+    }
+    ASSERT_EQ(expected.lines, std::vector<std::string>{"ABC"});
+    ASSERT_FALSE(expected.audio.empty());
+
+    TestHost second_host;
+    second_host.keep_all_frames = true;
+    Machine second{Profile{}, &second_host};
+    {
+        MachineScope scope{second};
+        prepare(second, 1);
+    }
+    const std::size_t first_lines = first_host.lines.size();
+    struct Case {
+        const char* what;
+        Machine& machine;
+        TestHost& host;
+    };
+    for (const Case& c : {Case{"the same machine", first, first_host}, Case{"another machine", second, second_host}}) {
+        for (int round = 1; round <= 2; ++round) {
+            const std::string what = std::string(c.what) + ", round " + std::to_string(round);
+            MachineScope scope{c.machine};
+            c.machine.restore(*snapshot);
+            // The picture that the machine composed last is not the snapshot's.
+            EXPECT_TRUE(c.machine.vga().picture_changed(c.machine.vga().start_address())) << what;
+            expect_same(go_on(c.machine, c.host), expected, what);
+        }
+    }
+    EXPECT_EQ(first_host.lines.size(), first_lines);  // the other machine's console is not the first's
+}
+
+// A snapshot is restored only on a machine on which the same routines were placed:
+// another refuses it and stays as it is.
+TEST(MachineSnapshotTest, AMachineWithOtherRoutinesRefusesTheSnapshot) {
+    Machine first;
+    std::optional<Machine::Snapshot> snapshot;
+    {
+        MachineScope scope{first};
+        program::code_address(stepping_level_handler, "stepping level");
+        first.advance_to(frame_start(5));
+        snapshot.emplace(first.snapshot());
+    }
+    const std::vector<std::vector<std::string>> cases = {
+        {},                                  // none of the program's
+        {"another"},                         // another in its place
+        {"stepping level", "another"},       // one more
+    };
+    for (const auto& routines : cases) {
+        Machine other;
+        MachineScope scope{other};
+        for (const std::string& name : routines) program::code_address([] {}, name);
+        other.advance_to(frame_start(1));
+        const Far timer = vectors::get(8);
+        EXPECT_THROW(other.restore(*snapshot), MachineFault) << routines.size();
+        EXPECT_EQ(other.now(), frame_start(1));
+        EXPECT_EQ(vectors::get(8), timer);
+    }
+}
+
+// No snapshot is taken or restored while a file is open or a handler runs.
+TEST(MachineSnapshotTest, NoneIsTakenOrRestoredWhileAFileIsOpenOrAHandlerRuns) {
+    testing_support::TemporaryDirectory directory{"machine_snapshot_test"};
+    std::ofstream(directory.path() / "DATA.BIN") << "data";
+    Machine machine{Profile{}, nullptr, directory.path()};
+    MachineScope scope{machine};
+    const Machine::Snapshot snapshot = machine.snapshot();
+
+    const DosResult file = dos::open_file(std::string_view("DATA.BIN\0", 9));
+    ASSERT_FALSE(file.carry);
+    EXPECT_FALSE(machine.can_snapshot());
+    EXPECT_THROW(machine.snapshot(), MachineFault);
+    EXPECT_THROW(machine.restore(snapshot), MachineFault);
+    dos::close_file(file.ax);
+    EXPECT_TRUE(machine.can_snapshot());
+
+    int refused = 0;
+    vectors::set(8, program::code_address([&snapshot, &refused] {
+        Machine& running = current_machine();
+        EXPECT_FALSE(running.can_snapshot());
+        EXPECT_THROW(running.snapshot(), MachineFault);
+        try {
+            running.restore(snapshot);
+        } catch (const MachineFault&) {
+            ++refused;
+        }
+        io::out(InterruptController::kCommandPort, InterruptController::kEndOfInterrupt);
+    }, "snapshot in a handler"));
+    machine.advance_to(frame_start(20));
+    EXPECT_GT(refused, 0);
+    EXPECT_TRUE(machine.can_snapshot());
 }
 
 }  // namespace

@@ -40,42 +40,43 @@ TEST(VectorTable, FarPointersAreStoredOffsetFirstLittleEndian) {
     EXPECT_EQ(table.get(0x67), (Far{0x0000, 0x0012}));
 }
 
-TEST(VectorTable, EachRoutineHasOneAddressAndIsFoundThere) {
-    VectorTable table;
+TEST(Routines, EachRoutineHasOneAddressAndIsFoundThere) {
+    Routines routines;
     int calls = 0;
-    const Far first = table.code_address([&] { ++calls; }, "first");
-    const Far second = table.code_address([] {}, "second");
+    const Far first = routines.code_address([&] { ++calls; }, "first");
+    const Far second = routines.code_address([] {}, "second");
     EXPECT_NE(first, second);
-    EXPECT_EQ(table.code_address([] {}, "first"), first);
-    ASSERT_NE(table.routine_at(first), nullptr);
-    (*table.routine_at(first))();
+    EXPECT_EQ(routines.code_address([] {}, "first"), first);
+    ASSERT_NE(routines.routine_at(first), nullptr);
+    (*routines.routine_at(first))();
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(table.routine_at(Far{0x1234, 0x5678}), nullptr);
+    EXPECT_EQ(routines.routine_at(Far{0x1234, 0x5678}), nullptr);
+    EXPECT_EQ(routines.names(), (std::vector<std::string>{"first", "second"}));
 }
 
 // Lookups in turn, with routines added between them: each address finds its own
-// routine, however the table has grown since it was last found.
-TEST(VectorTable, RoutinesAreFoundByAddressAsTheTableGrows) {
-    VectorTable table;
+// routine, however many have been added since it was last found.
+TEST(Routines, RoutinesAreFoundByAddressAsMoreAreAdded) {
+    Routines routines;
     std::vector<int> calls(40);
     std::vector<Far> addresses;
     const auto add = [&](int i) {
-        addresses.push_back(table.code_address([&calls, i] { ++calls[static_cast<std::size_t>(i)]; }, "routine " + std::to_string(i)));
+        addresses.push_back(routines.code_address([&calls, i] { ++calls[static_cast<std::size_t>(i)]; }, "routine " + std::to_string(i)));
     };
     add(0);
     add(1);
     const auto call = [&](int i) {
-        const auto* routine = table.routine_at(addresses[static_cast<std::size_t>(i)]);
+        const auto* routine = routines.routine_at(addresses[static_cast<std::size_t>(i)]);
         ASSERT_NE(routine, nullptr) << i;
         (*routine)();
     };
     call(0);
     call(0);
     call(1);
-    for (int i = 2; i < 40; ++i) add(i);  // the routines move as the table grows
+    for (int i = 2; i < 40; ++i) add(i);  // the vector of routines grows and moves
     call(1);
     call(39);
-    EXPECT_EQ(table.routine_at(Far{0x1234, 0x5678}), nullptr);
+    EXPECT_EQ(routines.routine_at(Far{0x1234, 0x5678}), nullptr);
     call(0);
     EXPECT_EQ(calls[0], 3);
     EXPECT_EQ(calls[1], 2);
