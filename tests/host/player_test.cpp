@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/core/play/input_script.hpp"
+#include "host/core/play/keys.hpp"
 #include "host/core/play/run.hpp"
 #include "host/core/play/session.hpp"
 #include "platform/machine.hpp"
@@ -60,9 +61,10 @@ public:
         for (const std::uint8_t level : samples) sound.emplace_back(frame, level);
     }
     void cut_sound() override { ++cuts; }
-    void console_line(std::string_view) override {}
+    void console_line(std::string_view line) override { console.emplace_back(line); }
     void notice(std::string_view) override {}
     void traced(const TraceEvent& event) override { events.push_back(event); }
+    std::vector<std::string> console;
 
     // Where each record stands now: what comes after is the run after a seek.
     struct Mark {
@@ -411,6 +413,93 @@ TEST(Player, NoSeekWhileFilesAreRecorded) {
     EXPECT_FALSE(sought);
     EXPECT_EQ(w.screen.back().first, 250u);
     EXPECT_EQ(w.screen.size(), 251u) << "every frame once";
+}
+
+// Home goes back to the setup screen as the program shows it at start: paused, the
+// screen shows it whole, waiting for its key, not the black frame before it.
+TEST(Player, HomeWhilePausedShowsTheSetupScreen) {
+    const Watcher& whole = whole_run();
+    Watcher w;
+    host::Session session(w, nullptr, nullptr);
+    bool went = false;
+    w.at_frame[600] = [](host::Session& s) { s.act({host::PlayerAction::Kind::pause}); };
+    int waits = 0;
+    std::pair<std::uint64_t, std::size_t> shown{};
+    host::PlayerState state;
+    w.while_paused = [&](host::Session& s) {
+        if (++waits == 1) went = s.act({host::PlayerAction::Kind::home});
+        if (waits == 2) {
+            shown = w.screen.back();
+            state = s.player_state();
+            s.stopper().request("seen");
+        }
+    };
+    run(session);
+    ASSERT_TRUE(went);
+    const auto [frame, picture] = shown;
+    EXPECT_GT(frame, 0u);
+    EXPECT_LT(frame, 140u);
+    EXPECT_EQ(state.frame, frame);
+    EXPECT_TRUE(state.paused);
+    const auto same_frame = [&](const auto& seen) { return seen.first == frame; };
+    const auto in_whole = std::find_if(whole.screen.begin(), whole.screen.end(), same_frame);
+    ASSERT_NE(in_whole, whole.screen.end());
+    EXPECT_EQ(picture, in_whole->second) << "frame " << frame << " as the uninterrupted run shows it";
+    EXPECT_NE(picture, whole.screen.front().second) << "not the black frame 0";
+}
+
+// The text the program prints at start is told once, however often a seek starts it
+// again unseen.
+TEST(Player, TheConsoleTextIsToldOnceForEachProgramStartThatIsSeen) {
+    const Watcher& whole = whole_run();
+    ASSERT_FALSE(whole.console.empty());
+    Watcher w;
+    host::Session session(w, nullptr, nullptr);
+    for (const std::uint64_t at : {400, 900, 1400}) {
+        w.at_frame[at] = [](host::Session& s) { s.act(host::PlayerAction::to(300)); };
+    }
+    run(session);
+    EXPECT_GE(session.restarts(), 3u);
+    EXPECT_EQ(w.console, whole.console);
+}
+
+// Asked to leave a paused show, by End, the space bar or a held button, the show goes
+// on for it and leaves through its exit path, as a run with the same input does.
+TEST(Player, APausedShowLeftByEndSpaceOrAHeldButtonLeavesThroughItsExitPath) {
+    struct Case {
+        const char* what;
+        std::function<void(host::Session&)> leave;
+        int abort_code;
+    };
+    const Case cases[] = {
+        {"End", [](host::Session& s) { s.act({host::PlayerAction::Kind::end}); }, 2},
+        {"the space bar", [](host::Session& s) { s.press(*host::keystroke_named("space")); }, 1},
+        {"a held button", [](host::Session& s) { s.set_mouse_buttons(1); }, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Watcher w;
+        host::Session session(w, nullptr, nullptr);
+        w.at_frame[500] = [](host::Session& s) { s.act({host::PlayerAction::Kind::pause}); };
+        int waits = 0;
+        w.while_paused = [&](host::Session& s) {
+            // Other keys and a second pause are dropped while paused.
+            if (++waits == 1) s.press(*host::keystroke_named("x"));
+            if (waits == 2) k.leave(s);
+            ASSERT_LT(waits, 3) << "still paused";
+        };
+        const host::RunResult result = run(session);
+        EXPECT_EQ(result.status, 0) << result.why;
+        const auto aborted = std::find_if(w.events.begin(), w.events.end(),
+                                          [](const TraceEvent& e) { return e.kind == TraceEvent::Kind::abort; });
+        ASSERT_NE(aborted, w.events.end()) << "it left through its exit path";
+        EXPECT_EQ(aborted->value, k.abort_code);
+        EXPECT_EQ(w.events.back().kind, TraceEvent::Kind::exit);
+        std::string delivered;
+        for (const host::InputEvent& event : session.input().delivered()) delivered += host::script_event(event) + " ";
+        EXPECT_EQ(delivered.find(":x"), std::string::npos) << delivered;
+        EXPECT_EQ(result.frames, w.events.back().frame);
+    }
 }
 
 }  // namespace
