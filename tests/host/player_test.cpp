@@ -486,7 +486,10 @@ TEST(Player, APausedShowLeftByEndSpaceOrAHeldButtonLeavesThroughItsExitPath) {
             // Other keys and a second pause are dropped while paused.
             if (++waits == 1) s.press(*host::keystroke_named("x"));
             if (waits == 2) k.leave(s);
-            ASSERT_LT(waits, 3) << "still paused";
+            if (waits == 3) {
+                ADD_FAILURE() << "still paused";
+                s.stopper().request("still paused");
+            }
         };
         const host::RunResult result = run(session);
         EXPECT_EQ(result.status, 0) << result.why;
