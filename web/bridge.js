@@ -7,9 +7,6 @@
 // answers it.
 import createZekModule from "./zekdemo.js";
 
-// The size of the module's page text, its terminating zero included.
-const PAGE_TEXT_BYTES = 256;
-
 export class Bridge {
   #module = null; // once its runtime is up
 
@@ -37,8 +34,8 @@ export class Bridge {
         inputDelivered: (event) => show.inputDelivered(event),
         inputRestarted: () => show.inputRestarted(),
         held: (frame) => show.held(frame),
-        playerState: (frame, paused, slowdown, seeking) => show.playerState(frame, paused, slowdown, seeking),
-        surveyed: (chapters, lastFrame) => show.surveyed(chapters, lastFrame),
+        playerChanged: () => show.playerChanged(),
+        chaptersChanged: () => show.chaptersChanged(),
         consoleLine: (line) => show.consoleLine(line),
         notice: (message) => show.notice(message),
         showEnded: (status, why) => show.ended(status, why),
@@ -55,7 +52,11 @@ export class Bridge {
   }
 
   #text(text) {
-    this.#module.stringToUTF8(text, this.#module._zek_page_text(), PAGE_TEXT_BYTES);
+    this.#module.stringToUTF8(text, this.#module._zek_page_text(), this.#module._zek_page_text_size());
+  }
+
+  #string(address) {
+    return this.#module.UTF8ToString(address);
   }
 
   // ---- the show's input ---------------------------------------------------------------
@@ -71,20 +72,58 @@ export class Bridge {
     if (this.ready) this.#module._zek_mouse(buttons & 7);
   }
 
-  // ---- the player: each request is carried out at the machine's next frame start --------
-  hold(frame) { this.#module._zek_hold(frame); }
-  pause(paused) { this.#module._zek_pause(paused ? 1 : 0); }
-  step(direction) { this.#module._zek_step(direction); }
-  seek(frame) { this.#module._zek_seek(frame); }
-  seekScene(direction) { this.#module._zek_seek_scene(direction); }
-  slowdown(factor) { this.#module._zek_slowdown(factor); }
-  survey() { this.#module._zek_survey(); }
+  // ---- the player ------------------------------------------------------------------
+  // A player's action, by the name the module gives it ("pause", "go-on", "step",
+  // "step-back", "seconds-back", "seconds-on", "scene-back", "scene-next", "slower",
+  // "faster", "home", "end"; "to-frame" and "speed" with their number), carried out at
+  // the machine's next frame start.
+  act(name, value = 0) {
+    if (!this.ready) return false;
+    this.#text(name);
+    return Boolean(this.#module._zek_act(value));
+  }
 
-  // The show paused at `moment` ("83.4", "G", "frame:5000"), then a space and the input
-  // script to run with, if any; false when it names no moment the show has.
-  openAt(moment) {
-    this.#text(moment);
-    return Boolean(this.#module._zek_open_at());
+  // To a moment, as the command line's --from names it ("G", "83.4", "frame:5000").
+  actAt(moment) {
+    return this.act("to-moment " + moment);
+  }
+
+  // The machine held after frame `frame` (a negative one: let go), for tests.
+  hold(frame) { this.#module._zek_hold(frame); }
+
+  // Where the player stands: { frame, clock, scene, paused, slowdown, seeking }, with
+  // lastFrame, lastClock and share (how far into the show, 0 to 1) once the show's
+  // length is known; null between shows.
+  player() {
+    return this.ready ? JSON.parse(this.#string(this.#module._zek_player())) : null;
+  }
+
+  // The survey's chapters, [{ scene, frame, clock, share }], or null before it is made.
+  chapters() {
+    return this.ready ? JSON.parse(this.#string(this.#module._zek_chapters())) : null;
+  }
+
+  // "1:23.45": when frame `frame` begins.
+  clockText(frame) {
+    return this.#string(this.#module._zek_clock_text(frame));
+  }
+
+  // The frame `share` (0 to 1) into the show, or -1 before its length is known.
+  frameAtShare(share) {
+    return this.#module._zek_frame_at_share(share);
+  }
+
+  // ---- links ----------------------------------------------------------------------------
+  // Before the first show: it is to open paused at the link `fragment` (the address's
+  // part after '#'). Returns what is wrong with the link, or "" when it opens.
+  openLink(fragment) {
+    this.#text(fragment);
+    return this.#string(this.#module._zek_open_link());
+  }
+
+  // The fragment of a link to the frame on screen, or "" before a show plays.
+  linkHere() {
+    return this.#string(this.#module._zek_link_here());
   }
 
   // The show from the data files in `directory` of the module's file system, after the

@@ -30,22 +30,22 @@ function playerKey(event, bridge, bar) {
   if (event.altKey && (event.code === "Enter" || event.code === "NumpadEnter")) return () => bar.toggleFullscreen();
   if (event.altKey || event.metaKey) return null;
   if (event.ctrlKey) {
-    if (event.code === "ArrowLeft") return () => bar.seekBy(-5);
-    if (event.code === "ArrowRight") return () => bar.seekBy(5);
+    if (event.code === "ArrowLeft") return () => bridge.act("seconds-back");
+    if (event.code === "ArrowRight") return () => bridge.act("seconds-on");
     return null;
   }
   switch (event.code) {
     case "Pause": return () => bar.togglePause();
-    case "PageUp": return () => bridge.seekScene(-1);
-    case "PageDown": return () => bridge.seekScene(1);
-    case "Home": return () => bridge.seek(0);
+    case "PageUp": return () => bridge.act("scene-back");
+    case "PageDown": return () => bridge.act("scene-next");
+    case "Home": return () => bridge.act("home");
     default: break;
   }
   switch (event.key) {
-    case ".": return () => bridge.step(1);
-    case ",": return () => bridge.step(-1);
-    case "[": return () => bar.changeSpeed(1);
-    case "]": return () => bar.changeSpeed(-1);
+    case ".": return () => bridge.act("step");
+    case ",": return () => bridge.act("step-back");
+    case "[": return () => bridge.act("slower");
+    case "]": return () => bridge.act("faster");
     default: return null;
   }
 }

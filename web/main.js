@@ -19,13 +19,13 @@ import { Sound } from "./sound.js";
 
 const link = linkFromHash();
 const bridge = new Bridge();
-const show = new Show({ bridge, openedAtLink: link !== null });
+const show = new Show({ bridge });
 const sound = new Sound({ bridge });
 const inspector = new Inspector({ bridge });
 const picture = new Picture({ bridge, show, sound, inspector });
 const dataFiles = new DataFiles({ bridge, show });
 const bar = new PlayerBar({ bridge, show, sound, picture, dataFiles });
-const links = new Links({ bridge, show, picture, link });
+const links = new Links({ bridge, show, link });
 listenToInput({ bridge, sound, bar });
 // Between shows the sound rests.
 show.addEventListener("stopped", () => sound.rest());
@@ -36,9 +36,9 @@ picture.layout();
 // headless input script writes it, the trace's lines, how the show ended. Besides,
 // when each early frame was shown, the sound's figures, and for frames painted while
 // the sound plays, how long after its picture each one's sound was heard (`sync`).
-// The player: each request is carried out at the machine's next frame start; `player`
+// The player: each action is carried out at the machine's next frame start; `player`
 // says where the show then stands, and `chapters` and `lastFrame` come with the survey
-// (zek.survey(), made by the page once the setup screen's key has come).
+// that the module makes beside the show once the setup screen's key has come.
 window.zek = {
   get ready() { return bridge.ready; },
   get runs() { return show.runs; },
@@ -69,12 +69,10 @@ window.zek = {
   // The picture on the canvas, as the machine composed it: its size, and its RGB
   // pixels, rows top first, in base64.
   picture() { return picture.pixels(); },
-  pause(paused) { bridge.pause(paused); },
-  step(direction) { bridge.step(direction); },
-  seek(frame) { bridge.seek(frame); },
-  seekScene(direction) { bridge.seekScene(direction); },
-  slowdown(factor) { bridge.slowdown(factor); },
-  survey() { bridge.survey(); },
+  // A player's action by its name (bridge.js: act), with its number.
+  act(name, value) { return bridge.act(name, value); },
+  pause(paused) { bridge.act(paused ? "pause" : "go-on"); },
+  seek(frame) { bridge.act("to-frame", frame); },
 };
 
 bridge.load({ show, picture, sound, dataFiles, inspector }, () => {

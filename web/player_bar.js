@@ -3,10 +3,7 @@
 // buttons over the picture; the status line in plain words. Fullscreen, and on a
 // phone held sideways, the bar lies over the picture and goes out of sight when the
 // pointer rests.
-import { FRAMES_PER_SECOND, clockText } from "./clock.js";
-
 const $ = (id) => document.getElementById(id);
-const SPEEDS = [1, 2, 4, 8];
 
 export class PlayerBar {
   #bridge;
@@ -22,7 +19,7 @@ export class PlayerBar {
   #endButton = $("end");
   #startOverlay = $("start");
   #statusLine = $("status");
-  #dragging = null; // the frame under the pointer while dragging on the timeline
+  #dragging = null; // while dragging on the timeline: { share, frame } under the pointer
   #idleTimer = 0;
   #updateQueued = false;
 
@@ -34,11 +31,11 @@ export class PlayerBar {
     this.#dataFiles = dataFiles;
 
     this.#playButton.addEventListener("click", () => this.togglePause());
-    $("step").addEventListener("click", () => bridge.step(1));
-    $("step-back").addEventListener("click", () => bridge.step(-1));
-    $("scene-back").addEventListener("click", () => bridge.seekScene(-1));
-    $("scene-next").addEventListener("click", () => bridge.seekScene(1));
-    this.#speedSelect.addEventListener("change", () => bridge.slowdown(Number(this.#speedSelect.value)));
+    $("step").addEventListener("click", () => bridge.act("step"));
+    $("step-back").addEventListener("click", () => bridge.act("step-back"));
+    $("scene-back").addEventListener("click", () => bridge.act("scene-back"));
+    $("scene-next").addEventListener("click", () => bridge.act("scene-next"));
+    this.#speedSelect.addEventListener("change", () => bridge.act("speed", Number(this.#speedSelect.value)));
     $("fullscreen").addEventListener("click", () => this.toggleFullscreen());
     $("start-sound").addEventListener("click", () => {
       sound.start();
@@ -48,7 +45,7 @@ export class PlayerBar {
     $("start-silent").addEventListener("click", () => bridge.press("enter"));
     this.#endButton.addEventListener("click", () => {
       sound.start();
-      bridge.press("end");
+      bridge.act("end");
     });
     this.#listenToTimeline();
     this.#stage.addEventListener("touchstart", () => this.wake(), { passive: true });
@@ -73,16 +70,7 @@ export class PlayerBar {
       this.#dataFiles.playAgain();
       return;
     }
-    this.#bridge.pause(!this.#show.player.paused);
-  }
-
-  changeSpeed(slower) {
-    const at = SPEEDS.indexOf(this.#show.player.slowdown);
-    this.#bridge.slowdown(SPEEDS[Math.max(0, Math.min(SPEEDS.length - 1, at + slower))]);
-  }
-
-  seekBy(seconds) {
-    this.#bridge.seek(Math.max(0, this.#show.player.frame + Math.round(seconds * FRAMES_PER_SECOND)));
+    this.#bridge.act("pause-or-go-on");
   }
 
   toggleFullscreen() {
@@ -96,10 +84,10 @@ export class PlayerBar {
   // ---- the timeline ---------------------------------------------------------------------
   // The show from program start to its last frame, the scenes marked. A click, a drag or
   // a touch seeks where it is let go; while dragging, the time shows where it would go.
-  #timelineFrame(event) {
+  #timelinePoint(event) {
     const box = this.#timeline.getBoundingClientRect();
     const share = Math.max(0, Math.min(1, (event.clientX - box.left) / box.width));
-    return Math.round(share * Math.max(0, this.#show.lastFrame - 1));
+    return { share, frame: this.#bridge.frameAtShare(share) };
   }
 
   #listenToTimeline() {
@@ -108,50 +96,50 @@ export class PlayerBar {
       if (!this.#show.lastFrame) return;
       event.preventDefault();
       timeline.setPointerCapture(event.pointerId);
-      this.#dragging = this.#timelineFrame(event);
+      this.#dragging = this.#timelinePoint(event);
       this.update();
     });
     timeline.addEventListener("pointermove", (event) => {
       if (this.#dragging === null) return;
-      this.#dragging = this.#timelineFrame(event);
+      this.#dragging = this.#timelinePoint(event);
       this.update();
     });
     timeline.addEventListener("pointerup", (event) => {
       if (this.#dragging === null) return;
-      const frame = this.#timelineFrame(event);
+      const { frame } = this.#timelinePoint(event);
       this.#dragging = null;
-      this.#bridge.seek(frame);
+      this.#bridge.act("to-frame", frame);
     });
     timeline.addEventListener("pointercancel", () => {
       this.#dragging = null;
       this.update();
     });
+    // The slider's keys: seconds back and on, as Ctrl with the arrows.
     timeline.addEventListener("keydown", (event) => {
-      const by = { ArrowLeft: -1, ArrowRight: 1, ArrowDown: -5, ArrowUp: 5 }[event.key];
-      if (by === undefined) return;
+      const action = { ArrowLeft: "seconds-back", ArrowDown: "seconds-back", ArrowRight: "seconds-on", ArrowUp: "seconds-on" }[event.key];
+      if (action === undefined) return;
       event.preventDefault();
       event.stopPropagation();
-      this.seekBy(by);
+      this.#bridge.act(action);
     });
   }
 
   drawMarks() {
-    const { chapters, lastFrame } = this.#show;
+    const { chapters } = this.#show;
     const marks = $("marks");
     marks.textContent = "";
-    if (!chapters || !lastFrame) return;
+    if (!chapters) return;
     // A scene's letter only where there is room for it after the last one shown.
     const width = this.#timeline.getBoundingClientRect().width;
     let lettered = -Infinity;
-    for (const { scene, frame } of chapters) {
+    for (const { scene, clock, share } of chapters) {
       const mark = document.createElement("span");
-      const at = (width * frame) / lastFrame;
-      if (at - lettered >= 14) {
+      if (width * share - lettered >= 14) {
         mark.dataset.scene = scene;
-        lettered = at;
+        lettered = width * share;
       }
-      mark.title = `Scene ${scene}, ${clockText(frame)}`;
-      mark.style.left = (100 * frame) / lastFrame + "%";
+      mark.title = `Scene ${scene}, ${clock}`;
+      mark.style.left = 100 * share + "%";
       marks.appendChild(mark);
     }
   }
@@ -185,11 +173,14 @@ export class PlayerBar {
 
   update() {
     const show = this.#show;
-    const { player, phase, lastFrame } = show;
-    const shownFrame = this.#picture.shownFrame;
+    const { phase, lastFrame } = show;
+    // The player as the module tells it now, the frame on screen with it.
+    const player = this.#bridge.player() ?? show.player;
     const running = phase === "running" || phase === "setup";
-    const known = Boolean(lastFrame);
-    const frame = this.#dragging !== null ? this.#dragging : shownFrame >= 0 ? shownFrame : player.frame;
+    const known = lastFrame !== null;
+    const dragging = this.#dragging;
+    const frame = dragging !== null ? dragging.frame : player.frame;
+    const clock = dragging !== null ? this.#bridge.clockText(dragging.frame) : player.clock;
     const playButton = this.#playButton;
     playButton.innerHTML = player.paused || phase === "ended" ? "&#9654;" : "&#10074;&#10074;";
     playButton.setAttribute("aria-label", phase === "ended" ? "Play again" : player.paused ? "Play" : "Pause");
@@ -198,22 +189,22 @@ export class PlayerBar {
     this.#speedSelect.value = String(player.slowdown);
     this.#endButton.hidden = phase !== "running";
     this.#startOverlay.hidden = phase !== "setup" || player.seeking;
-    this.#timeText.textContent = clockText(Math.max(0, frame)) + (known ? " / " + clockText(lastFrame) : "");
+    this.#timeText.textContent = clock + (known ? " / " + player.lastClock : "");
     const timeline = this.#timeline;
     timeline.setAttribute("aria-disabled", known && running ? "false" : "true");
-    timeline.setAttribute("aria-valuemax", String(lastFrame || 0));
-    timeline.setAttribute("aria-valuenow", String(Math.max(0, frame)));
-    timeline.setAttribute("aria-valuetext", clockText(Math.max(0, frame)));
-    const share = known ? Math.min(100, (100 * Math.max(0, frame)) / lastFrame) : 0;
+    timeline.setAttribute("aria-valuemax", String(lastFrame ?? 0));
+    timeline.setAttribute("aria-valuenow", String(frame));
+    timeline.setAttribute("aria-valuetext", clock);
+    const share = known ? 100 * (dragging !== null ? dragging.share : player.share) : 0;
     $("played").style.width = share + "%";
     $("thumb").style.left = share + "%";
     this.#sound.showControls();
-    this.#statusLine.textContent = this.#statusText();
+    this.#statusLine.textContent = this.#statusText(player);
   }
 
   // The status line in plain words.
-  #statusText() {
-    const { player, phase } = this.#show;
+  #statusText(player) {
+    const { phase } = this.#show;
     switch (phase) {
       case "loading": return "Loading the show\u2026";
       case "ended": return this.#show.endedText;
@@ -222,9 +213,8 @@ export class PlayerBar {
         return "Press c or tap Start with sound";
       default: break;
     }
-    if (player.seeking) return `Seeking to ${clockText(player.frame)}\u2026`;
-    const scene = this.#sceneAt(player.frame);
-    const where = `${clockText(player.frame)}, frame ${player.frame}` + (scene ? `, scene ${scene}` : "");
+    if (player.seeking) return `Seeking to ${player.clock}\u2026`;
+    const where = `${player.clock}, frame ${player.frame}` + (player.scene ? `, scene ${player.scene}` : "");
     const speed = player.slowdown > 1 ? ` at 1/${player.slowdown} speed` : "";
     if (player.paused) return `Paused at ${where}${speed}.`;
     const sound = this.#sound;
@@ -234,11 +224,5 @@ export class PlayerBar {
     else if (soundChosen && sound.state !== "running") heard = "; the browser holds its sound back until you click or tap the page";
     else if (soundChosen && sound.muted) heard = ", muted";
     return `The show is running${speed}${heard}.`;
-  }
-
-  #sceneAt(frame) {
-    let scene = "";
-    for (const chapter of this.#show.chapters || []) if (chapter.frame <= frame) scene = chapter.scene;
-    return scene;
   }
 }

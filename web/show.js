@@ -11,30 +11,38 @@
 export class Show extends EventTarget {
   phase = "loading"; // loading, setup, running, ended
   runs = [];
-  // Where the show stands at the machine's last frame start.
-  player = { frame: 0, paused: false, slowdown: 1, seeking: false };
-  // The survey's scenes ({ scene, frame }) and the show's last frame, once it is made.
+  // Where the player stands, as the module says (bridge.js: player()).
+  player = { frame: 0, clock: "0:00.00", scene: null, paused: false, slowdown: 1, seeking: false };
+  // The survey's scenes ({ scene, frame, clock, share }), once it is made.
   chapters = null;
-  lastFrame = null;
   heldFrame = -1; // the frame the machine is held at
   soundChosen = null; // the setup screen's choice: true with sound, false silent
   endedText = ""; // the status line's words for the show's end
 
   #bridge;
-  #openedAtLink;
+  #opensAtLink = false; // the first show opens at a link's moment
   #messages = document.getElementById("messages");
   #consoleLines = []; // what the program printed since its setup screen's key
-  #surveyAsked = false;
   #restarting = false; // the page has asked for a show: the one that ends is not news
+  #atStart = null; // a line for the messages box when the next show starts
 
-  constructor({ bridge, openedAtLink }) {
+  constructor({ bridge }) {
     super();
     this.#bridge = bridge;
-    this.#openedAtLink = openedAtLink;
+  }
+
+  // The first show is to open at a link's moment, paused.
+  opensAtLink() {
+    this.#opensAtLink = true;
   }
 
   get run() {
     return this.runs[this.runs.length - 1];
+  }
+
+  // The show's last frame, once a survey has told it.
+  get lastFrame() {
+    return this.player.lastFrame ?? null;
   }
 
   // The module's runtime is up: its setup screen comes.
@@ -48,6 +56,12 @@ export class Show extends EventTarget {
     this.#restarting = true;
   }
 
+  // A line for the viewer in the messages box once the next show has started (a link
+  // that could not be read, before the first).
+  noteAtStart(text) {
+    this.#atStart = text;
+  }
+
   // A line for the viewer in the messages box.
   note(text) {
     this.#messages.hidden = false;
@@ -58,27 +72,19 @@ export class Show extends EventTarget {
     this.dispatchEvent(new Event(what));
   }
 
-  // Where the scenes are, asked of the module once for each show.
-  #askSurvey() {
-    if (this.#surveyAsked) return;
-    this.#surveyAsked = true;
-    this.#bridge.survey();
-  }
-
   // ---- what the module calls ----------------------------------------------------------
   started(directory) {
-    // A link's run goes from "asked" to "on its way" (unseen) to "there".
     this.runs.push({ directory, inputLog: [], traceLines: [], ended: null,
-      link: this.runs.length === 0 && this.#openedAtLink ? "asked" : null });
+      link: this.runs.length === 0 && this.#opensAtLink });
     this.chapters = null;
-    this.lastFrame = null;
     this.#tell("chapters");
-    this.#surveyAsked = false;
     this.#restarting = false;
     this.soundChosen = null;
     this.#consoleLines = [];
     this.endedText = "";
     this.#messages.hidden = true;
+    if (this.#atStart !== null) this.note(this.#atStart);
+    this.#atStart = null;
     this.phase = this.run.link ? "running" : "setup";
     this.#tell("change");
   }
@@ -86,14 +92,10 @@ export class Show extends EventTarget {
   trace(line) {
     this.run.traceLines.push(line);
     if (line.includes('"event":"key"')) {
-      // The setup screen's key: the show begins, and the page finds where its
-      // scenes are for the timeline.
+      // The setup screen's key: the show begins (and the module surveys it beside).
       this.soundChosen = /"char":"[cC]"/.test(line);
       this.#consoleLines = [];
-      if (this.phase === "setup") {
-        this.phase = "running";
-        if (!this.player.seeking && !this.#restarting) this.#askSurvey();
-      }
+      if (this.phase === "setup") this.phase = "running";
       this.#tell("change");
     }
   }
@@ -113,26 +115,16 @@ export class Show extends EventTarget {
     this.heldFrame = frame;
   }
 
-  playerState(frame, paused, slowdown, seeking) {
-    this.player = { frame, paused, slowdown, seeking };
-    // Opened at a link's moment: once there, where the scenes are.
-    const run = this.run;
-    if (run && run.link === "on its way" && !seeking) {
-      run.link = "there";
-      this.#askSurvey();
-    }
-    if (run && run.link === "asked" && seeking) run.link = "on its way";
+  playerChanged() {
+    this.player = this.#bridge.player() ?? this.player;
     this.#tell("change");
   }
 
-  surveyed(chapters, lastFrame) {
-    this.chapters = chapters.split(",").filter((c) => c).map((c) => {
-      const [scene, frame] = c.split(":");
-      return { scene, frame: Number(frame) };
-    });
-    this.lastFrame = lastFrame;
+  // A new survey: where the scenes are, for the timeline.
+  chaptersChanged() {
+    this.chapters = this.#bridge.chapters();
+    this.playerChanged();
     this.#tell("chapters");
-    this.#tell("change");
   }
 
   consoleLine(line) {

@@ -81,17 +81,11 @@ void WebFrontend::wait_for_events(Session& session) {
 void WebFrontend::state_changed(Session& session) {
     // Held as the page asked: the canvas shows the frame before this one.
     if (session.held()) page::held(session.frame() - 1);
-    const std::optional<Survey>& survey = session.survey();
-    if (survey && session.surveys_made() != surveys_told_) {
+    if (session.surveys_made() != surveys_told_) {
         surveys_told_ = session.surveys_made();
-        std::string chapters;
-        for (const Chapter& chapter : survey->chapters.list()) {
-            chapters += std::string(chapters.empty() ? "" : ",") + chapter.scene + ":" + std::to_string(chapter.frame);
-        }
-        page::surveyed(chapters, survey->last_frame);
+        page::chapters_changed();
     }
-    const PlayerState state = session.player_state();
-    page::player_state(state.frame, state.paused, state.slowdown, state.seeking);
+    page::player_changed();
 }
 
 void WebFrontend::restarted() {

@@ -7,7 +7,9 @@
 // suspended.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "host/core/play/input_script.hpp"
+#include "host/core/play/link.hpp"
 #include "host/core/play/moment.hpp"
 #include "host/core/play/run.hpp"
 #include "host/core/play/session.hpp"
@@ -32,9 +35,11 @@ host::PageInspector page_inspector;
 // A view of the inspector as RGBA, for the page's canvas.
 std::vector<std::uint8_t> inspector_rgba;
 std::string inspector_state;
-// Where the page writes a key name or a directory before it calls the function
-// that takes it: the page needs no allocator for its calls.
-std::array<char, 256> page_text{};
+// Where the page writes a key name, an action, a link or a directory before it calls
+// the function that takes it: the page needs no allocator for its calls.
+std::array<char, 8192> page_text{};
+// What a function gives the page as text, valid until the next such call.
+std::string page_answer;
 
 std::string page_text_string() {
     page_text.back() = '\0';
@@ -57,11 +62,23 @@ std::string data_file_names() {
 
 // A link to a moment: the first show opens paused there, with the input that the
 // link gives (a headless run's, unless it says otherwise).
-struct Link {
-    host::Moment moment;
-    std::vector<host::InputEvent> input;
-};
-std::optional<Link> link;
+std::optional<host::Link> link;
+// The show playing, while one plays.
+host::Session* playing = nullptr;
+
+const char* answer(std::string text) {
+    page_answer = std::move(text);
+    return page_answer.c_str();
+}
+
+// A JSON string of plain text (a scene's letter, a clock's time).
+std::string json_text(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+std::string json_scene(char scene) {
+    return scene == 0 ? "null" : json_text(std::string(1, scene));
+}
 
 // One show on a new machine, to its end; what the page is told.
 void play_show(const std::string& data_directory) {
@@ -71,6 +88,7 @@ void play_show(const std::string& data_directory) {
     page_inspector.inspector.forget();
     host::PageClock clock;
     host::Session session(frontend, nullptr, &clock);
+    playing = &session;
     if (link) {
         if (page_input.data_pending) {
             host::page::finish_loading_data();
@@ -83,6 +101,7 @@ void play_show(const std::string& data_directory) {
         frontend.state_changed(session);  // on its way, unseen
     }
     const host::RunResult result = session.run(platform::Profile{}, data_directory);
+    playing = nullptr;
     frontend.report_input(session);
     host::page::show_ended(result.status, result.why);
 }
@@ -93,6 +112,11 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE char* zek_page_text() {
     return page_text.data();
+}
+
+// How many bytes the page text holds, its terminating zero among them.
+EMSCRIPTEN_KEEPALIVE int zek_page_text_size() {
+    return static_cast<int>(page_text.size());
 }
 
 // The 21 data files' names, comma-separated, for the page's folder picker.
@@ -130,54 +154,91 @@ EMSCRIPTEN_KEEPALIVE void zek_hold(double frame) {
     host::page::wake();
 }
 
-// The player: each action is carried out at the next frame start, in order.
-void player_request(host::PlayerAction action) {
-    page_input.player.push_back(action);
-    host::page::wake();
-}
+// ---- the player ----------------------------------------------------------------------
 
-EMSCRIPTEN_KEEPALIVE void zek_pause(int paused) {
-    player_request({paused != 0 ? host::PlayerAction::Kind::pause : host::PlayerAction::Kind::go_on});
-}
-
-// A frame on (1) or back (-1), paused.
-EMSCRIPTEN_KEEPALIVE void zek_step(int direction) {
-    player_request({direction < 0 ? host::PlayerAction::Kind::step_back : host::PlayerAction::Kind::step});
-}
-
-EMSCRIPTEN_KEEPALIVE void zek_seek(double frame) {
-    player_request(host::PlayerAction::to(frame < 0 ? 0 : static_cast<std::uint64_t>(frame)));
-}
-
-// To the next scene (1), or back to this scene's start or the one before (-1).
-EMSCRIPTEN_KEEPALIVE void zek_seek_scene(int direction) {
-    player_request({direction < 0 ? host::PlayerAction::Kind::scene_back : host::PlayerAction::Kind::scene_next});
-}
-
-// The show at 1/`factor` of its speed: 1, 2, 4 or 8.
-EMSCRIPTEN_KEEPALIVE void zek_slowdown(int factor) {
-    player_request(host::PlayerAction::at_speed(static_cast<unsigned>(factor)));
-}
-
-// The survey is made by the session itself once the setup screen's key has come; the
-// page is told (Module.zek.surveyed) whenever a new one is made.
-EMSCRIPTEN_KEEPALIVE void zek_survey() {}
-
-// Before the first show: opens it paused at the moment in page_text ("G", "83.4",
-// "frame:5000"), followed after a space by the input script to run with; false when
-// either cannot be read (the show then opens at its start).
-EMSCRIPTEN_KEEPALIVE int zek_open_at() {
+// The player's action named in page_text (host/core/play/player_action.hpp: "pause",
+// "step-back", "to-frame" with its frame as `value`, "speed" with its factor, ...; or
+// "to-moment" and, after a space, a moment as --from takes it), carried out at the next
+// frame start, in order. False when there is no such action.
+EMSCRIPTEN_KEEPALIVE int zek_act(double value) {
     const std::string text = page_text_string();
-    const std::size_t space = text.find(' ');
-    const std::optional<host::Moment> moment = host::parse_moment(text.substr(0, space));
-    if (!moment) return 0;
-    try {
-        link = Link{*moment, host::parse_input_script(space == std::string::npos ? host::kDefaultHeadlessInput
-                                                                                  : text.substr(space + 1))};
-    } catch (const std::exception&) {
-        return 0;
+    std::optional<host::PlayerAction> action;
+    if (text.starts_with("to-moment ")) {
+        if (const std::optional<host::Moment> moment = host::parse_moment(text.substr(10))) {
+            action = host::PlayerAction::at(*moment);
+        }
+    } else {
+        action = host::player_action_named(text, value);
     }
+    if (!action) return 0;
+    page_input.player.push_back(*action);
+    host::page::wake();
     return 1;
+}
+
+// The player as it stands, as JSON: the frame on screen (or sought) and its time and
+// scene, paused, the slowdown, whether it seeks; with the survey, the last frame, its
+// time, and how far into the show the frame is (0 to 1).
+EMSCRIPTEN_KEEPALIVE const char* zek_player() {
+    if (playing == nullptr) return answer("null");
+    const host::PlayerState state = playing->player_state();
+    std::string json = "{\"frame\":" + std::to_string(state.frame) + ",\"clock\":" + json_text(host::clock_text(state.frame)) +
+                       ",\"scene\":" + json_scene(state.scene) + ",\"paused\":" + (state.paused ? "true" : "false") +
+                       ",\"slowdown\":" + std::to_string(state.slowdown) + ",\"seeking\":" + (state.seeking ? "true" : "false");
+    if (const std::optional<host::Survey>& survey = playing->survey(); survey && survey->last_frame > 0) {
+        const double share = std::min(1.0, static_cast<double>(state.frame) / static_cast<double>(survey->last_frame));
+        json += ",\"lastFrame\":" + std::to_string(survey->last_frame) +
+                ",\"lastClock\":" + json_text(host::clock_text(survey->last_frame)) + ",\"share\":" + std::to_string(share);
+    }
+    return answer(json + "}");
+}
+
+// The survey's chapters, as JSON: each scene's first picture, its time, and how far
+// into the show it is (0 to 1); null before the first survey.
+EMSCRIPTEN_KEEPALIVE const char* zek_chapters() {
+    if (playing == nullptr || !playing->survey() || playing->survey()->last_frame == 0) return answer("null");
+    const host::Survey& survey = *playing->survey();
+    std::string json;
+    for (const host::Chapter& chapter : survey.chapters.list()) {
+        json += std::string(json.empty() ? "[" : ",") + "{\"scene\":" + json_scene(chapter.scene) +
+                ",\"frame\":" + std::to_string(chapter.frame) + ",\"clock\":" + json_text(host::clock_text(chapter.frame)) +
+                ",\"share\":" + std::to_string(static_cast<double>(chapter.frame) / static_cast<double>(survey.last_frame)) + "}";
+    }
+    return answer(json.empty() ? "[]" : json + "]");
+}
+
+// "1:23.45": when frame `frame` begins, as the player shows it.
+EMSCRIPTEN_KEEPALIVE const char* zek_clock_text(double frame) {
+    return answer(host::clock_text(frame < 0 ? 0 : static_cast<std::uint64_t>(frame)));
+}
+
+// The frame `share` (0 to 1) into the show, as the survey knows its length; -1 before
+// it does.
+EMSCRIPTEN_KEEPALIVE double zek_frame_at_share(double share) {
+    if (playing == nullptr || !playing->survey() || playing->survey()->last_frame == 0) return -1;
+    const auto last = static_cast<double>(playing->survey()->last_frame - 1);
+    return std::round(std::clamp(share, 0.0, 1.0) * last);
+}
+
+// ---- links ----------------------------------------------------------------------------
+
+// Before the first show: opens it paused at the link in page_text (a fragment without
+// its '#': "t=83.4", "scene=G", "frame=5000", with "&input=" a script). Returns what is
+// wrong with the link, in the command line's words, or nothing when it opens.
+EMSCRIPTEN_KEEPALIVE const char* zek_open_link() {
+    try {
+        link = host::parse_link(page_text_string());
+    } catch (const std::exception& error) {
+        return answer(error.what());
+    }
+    return answer("");
+}
+
+// The fragment of a link to the frame on screen ("t=83.4&input=..."), or nothing
+// before a show plays.
+EMSCRIPTEN_KEEPALIVE const char* zek_link_here() {
+    if (playing == nullptr) return answer("");
+    return answer(host::link_fragment(playing->player_state().frame, playing->input().delivered()));
 }
 
 // The data files in the directory named in page_text, checked as zekdata --check

@@ -77,13 +77,9 @@ EM_JS(void, js_held, (double frame), { Module.zek.held(frame); });
 
 EM_JS(void, js_input_restarted, (), { Module.zek.inputRestarted(); });
 
-EM_JS(void, js_surveyed, (const char* chapters, double last_frame), {
-    Module.zek.surveyed(UTF8ToString(chapters), last_frame);
-});
+EM_JS(void, js_chapters_changed, (), { Module.zek.chaptersChanged(); });
 
-EM_JS(void, js_player_state, (double frame, int paused, int slowdown, int seeking), {
-    Module.zek.playerState(frame, paused !== 0, slowdown, seeking !== 0);
-});
+EM_JS(void, js_player_changed, (), { Module.zek.playerChanged(); });
 
 EM_JS(void, js_inspected, (double frame), {
     if (Module.zek.inspected) Module.zek.inspected(frame);
@@ -169,12 +165,12 @@ void input_restarted() {
     js_input_restarted();
 }
 
-void surveyed(const std::string& chapters, std::uint64_t last_frame) {
-    js_surveyed(chapters.c_str(), static_cast<double>(last_frame));
+void chapters_changed() {
+    js_chapters_changed();
 }
 
-void player_state(std::uint64_t frame, bool paused, unsigned slowdown, bool seeking) {
-    js_player_state(static_cast<double>(frame), paused ? 1 : 0, static_cast<int>(slowdown), seeking ? 1 : 0);
+void player_changed() {
+    js_player_changed();
 }
 
 void inspected(std::uint64_t frame) {

@@ -1,4 +1,4 @@
-// What the web host asks of the page around it (web/page.js): the canvas, the sound,
+// What the web host asks of the page around it (web/bridge.js): the canvas, the sound,
 // the console and the page's own lines, the trace, and the browser's time. Each call
 // is a small piece of JavaScript compiled into the module, so that the host itself is
 // plain C++. Built with Emscripten only.
@@ -62,10 +62,10 @@ void input_delivered(const std::string& script_event);
 void held(std::uint64_t frame);
 // The program started again for a seek: the input it is given is told afresh.
 void input_restarted();
-// Where the show's scenes begin ("A:203,B:2455,..."), and its last frame.
-void surveyed(const std::string& chapters, std::uint64_t last_frame);
-// The player's state: the frame on screen, paused, the slowdown, on its way to a frame.
-void player_state(std::uint64_t frame, bool paused, unsigned slowdown, bool seeking);
+// A new survey tells where the show's scenes begin and where it ends (zek_chapters).
+void chapters_changed();
+// The player's state changed (zek_player).
+void player_changed();
 // The inspector looked at frame `frame`: the page fetches its views when it paints.
 void inspected(std::uint64_t frame);
 // A show begins from the data files in `directory`.

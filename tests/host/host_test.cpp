@@ -12,11 +12,14 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "host/core/record/frame_list.hpp"
 #include "host/core/play/input_script.hpp"
 #include "host/core/play/keys.hpp"
+#include "host/core/play/link.hpp"
+#include "host/core/play/player_action.hpp"
 #include "host/core/cli/options.hpp"
 #include "host/core/record/recorder.hpp"
 #include "host/core/cli/signals.hpp"
@@ -102,6 +105,118 @@ TEST(Moment, ScenesTimesAndFrames) {
     for (const Case& c : cases) EXPECT_EQ(parse_moment(c.text), c.moment) << c.text;
     EXPECT_EQ(clock_text(5845), "1:23.40");
     EXPECT_EQ(clock_text(0), "0:00.00");
+}
+
+// The time a link names a frame by is the shortest that reads back to that frame.
+TEST(Moment, ATimeTextReadsBackToItsFrame) {
+    for (std::uint64_t frame = 0; frame < 9'000; ++frame) {
+        const std::string text = moment_time_text(frame);
+        ASSERT_EQ(parse_moment(text), Moment::at_frame(frame)) << text;
+    }
+    EXPECT_EQ(moment_time_text(5845), "83.4");
+    EXPECT_EQ(moment_time_text(1), "0.02");  // frame 1 lasts from 14.268 to 28.536 ms
+    EXPECT_EQ(moment_time_text(252'310), "3600");
+}
+
+TEST(Link, MomentsAsTheCommandLineTakesThemAndTheInputToRunWith) {
+    struct Case {
+        const char* fragment;
+        std::optional<Moment> moment;  // none: refused
+        const char* input = kDefaultHeadlessInput;
+    };
+    const Case cases[] = {
+        {"t=83.4", Moment::at_frame(5845)},
+        {"t=1:23.4", Moment::at_frame(5845)},
+        {"t=1:02:03", Moment::at_frame(frame_at_microseconds(3'723'000'000))},
+        {"t=g", Moment::at_scene('G')},
+        {"t=frame:5000", Moment::at_frame(5000)},
+        {"scene=d", Moment::at_scene('D')},
+        {"frame=5000&input=10:space,300:mouse=1", Moment::at_frame(5000), "10:space,300:mouse=1"},
+        {"input=10:c&t=5", Moment::at_frame(350), "10:c"},
+        {"t=9x", std::nullopt},
+        {"t=", std::nullopt},
+        {"scene=5", std::nullopt},
+        {"frame=x", std::nullopt},
+        {"t=5&input=10:nokey", std::nullopt},
+        {"input=10:c", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fragment);
+        if (!c.moment) {
+            EXPECT_THROW(parse_link(c.fragment), UsageError);
+            continue;
+        }
+        const Link link = parse_link(c.fragment);
+        EXPECT_EQ(link.moment, *c.moment);
+        EXPECT_EQ(input_script_text(link.input), c.input);
+    }
+    // Refused in the words --from uses.
+    try {
+        parse_link("t=9x");
+        FAIL();
+    } catch (const UsageError& error) {
+        EXPECT_STREQ(error.what(), "t= takes a scene from A to I, a time (83.4, 1:23.4) or a frame (frame:5000), not '9x'");
+    }
+}
+
+TEST(Link, ALinkToAFrameReadsBackToThatFrameAndTheInputBeforeIt) {
+    const std::vector<InputEvent> input = parse_input_script("50:x,140:c,3000:mouse=1,3001:mouse=0");
+    for (const std::uint64_t frame : {0, 1, 140, 141, 2999, 3001, 3002, 8422}) {
+        SCOPED_TRACE(frame);
+        const Link link = parse_link(link_fragment(frame, input));
+        EXPECT_EQ(link.moment, Moment::at_frame(frame));
+        std::vector<InputEvent> before;
+        for (const InputEvent& event : input) {
+            if (event.frame < frame) before.push_back(event);
+        }
+        EXPECT_EQ(input_script_text(link.input), input_script_text(before));
+    }
+    // A headless run's input is not named.
+    EXPECT_EQ(link_fragment(5845, parse_input_script(kDefaultHeadlessInput)), "t=83.4");
+}
+
+TEST(PlayerAction, ByTheNamesThePageUses) {
+    using Kind = PlayerAction::Kind;
+    struct Case {
+        const char* name;
+        double value;
+        std::optional<Kind> kind;
+    };
+    const Case cases[] = {
+        {"pause", 0, Kind::pause},
+        {"go-on", 0, Kind::go_on},
+        {"step-back", 0, Kind::step_back},
+        {"seconds-on", 0, Kind::seconds_on},
+        {"scene-next", 0, Kind::scene_next},
+        {"home", 0, Kind::home},
+        {"end", 0, Kind::end},
+        {"to-frame", 5000, Kind::to_frame},
+        {"to-frame", -1, std::nullopt},
+        {"to-frame", 1.5, std::nullopt},
+        {"to-frame", std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+        {"to-frame", 1e300, std::nullopt},
+        {"speed", 4, Kind::speed},
+        {"speed", 3, std::nullopt},
+        {"speed", 16, std::nullopt},
+        {"Pause", 0, std::nullopt},
+        {"", 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<PlayerAction> action = player_action_named(c.name, c.value);
+        EXPECT_EQ(action.has_value(), c.kind.has_value()) << c.name << " " << c.value;
+        if (action && c.kind) {
+            EXPECT_EQ(action->kind, *c.kind) << c.name;
+        }
+    }
+    EXPECT_EQ(player_action_named("to-frame", 5000)->frame, 5000u);
+    EXPECT_EQ(player_action_named("speed", 8)->factor, 8u);
+    // The speeds one step apart, and no further than the first and the last.
+    EXPECT_EQ(speed_step(1, 1), 2u);
+    EXPECT_EQ(speed_step(8, 1), 8u);
+    EXPECT_EQ(speed_step(2, -1), 1u);
+    EXPECT_EQ(speed_step(1, -1), 1u);
+    EXPECT_EQ(seek_step_frames(), 350u);
 }
 
 TEST(Options, RejectsWhatItCannotUse) {

@@ -155,10 +155,10 @@ def check_player(page, checks, zekdemo, data, workdir):
     bad = scaled_mismatches(shot, frame_png(frames_dir, target))
     checks.check(bad == 0, f"paused in scene B, a seek back to frame {target} shows the headless frame",
                  f"{bad} pixels differ")
-    page.evaluate("zek.survey()")
+    # The survey, made beside the show once the setup key came.
     chapters = page.wait_for("zek.chapters", "the survey's chapters")
     expected = [{"scene": scene, "frame": frame + 1} for scene, frame in sorted(starts.items())]
-    checks.check([c for c in chapters if c["scene"] != "D"] == expected,
+    checks.check([{"scene": c["scene"], "frame": c["frame"]} for c in chapters if c["scene"] != "D"] == expected,
                  "the survey's chapters are the first pictures of the headless run's scenes",
                  f"{chapters} / {expected}")
     page.evaluate("zek.pause(false)")
@@ -346,7 +346,9 @@ def check_links(browser, url, checks, zekdemo, data, workdir):
     there as a headless run would."""
     trace, _, _ = headless_run(zekdemo, data, "140:c", [0], workdir)
     scene_g = first_picture(trace, "G")
-    for fragment, target in (("#scene=G", scene_g), ("#t=83.4", frame_at_seconds("83.4"))):
+    # A link takes a moment as --from does: a time in minutes and seconds too.
+    for fragment, target in (("#scene=G", scene_g), ("#t=83.4", frame_at_seconds("83.4")),
+                             ("#t=1:02.5", frame_at_seconds("62.5"))):
         page = new_page(browser, 1280, 800)
         page.send("Page.navigate", {"url": url + fragment})
         wait_paused_at(page, target, f"the page opened at {fragment}")
@@ -383,6 +385,15 @@ def check_links(browser, url, checks, zekdemo, data, workdir):
         checks.check(page.evaluate("zek.chapters.find((c) => c.scene === 'G').frame") == scene_g,
                      "the timeline's mark of scene G is where the link went")
         page.evaluate("window.close()")
+    # A link that names no moment is refused in the command line's words, and the show
+    # opens at its start.
+    page = new_page(browser, 1280, 800)
+    page.send("Page.navigate", {"url": url + "#t=9x"})
+    note = page.wait_for("window.zek && zek.phase === 'setup' && !document.getElementById('messages').hidden"
+                         " && document.getElementById('messages').textContent", "the link refused")
+    checks.check("t= takes a scene from A to I, a time (83.4, 1:23.4) or a frame (frame:5000), not '9x'" in note,
+                 "a link to no moment is refused in the words --from uses", note)
+    page.evaluate("window.close()")
 
 
 def check_crt(browser, url, checks, workdir):

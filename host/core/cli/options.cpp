@@ -116,13 +116,7 @@ Options parse_options(int argc, const char* const* argv) {
         } else if (arg == "--fullscreen") {
             options.fullscreen = true;
         } else if (arg == "--from" || arg == "--until") {
-            const std::string text = value();
-            const std::optional<Moment> moment = parse_moment(text);
-            if (!moment) {
-                throw UsageError(std::string(arg) +
-                                 " takes a scene from A to I, a time (83.4, 1:23.4) or a frame (frame:5000), not '" +
-                                 text + "'");
-            }
+            const Moment moment = read_moment(arg, value());
             (arg == "--from" ? options.from : options.until) = moment;
         } else if (arg == "--record-input") {
             options.outputs.input_file = value();

@@ -21,6 +21,18 @@
 namespace host {
 
 struct Checkpoint {
+    // The program and `machine` as they stand now, at the start of `scene`. (The
+    // machine's snapshot goes straight where the checkpoint lies: it is large.)
+    Checkpoint(char its_scene, std::vector<InputEvent> its_input, std::vector<platform::TraceEvent> its_trace,
+               const platform::Machine& its_machine, std::optional<std::uint8_t> its_sound_level)
+        : scene(its_scene),
+          frame(its_machine.frame()),
+          input(std::move(its_input)),
+          trace(std::move(its_trace)),
+          machine(its_machine.snapshot()),
+          program(frame::snapshot_program_image()),
+          sound_level(its_sound_level) {}
+
     char scene;
     // The frame in which the scene began: the state serves a run on its way to a
     // later frame.

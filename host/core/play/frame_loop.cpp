@@ -166,9 +166,8 @@ bool FrameLoop::plays_scene(char scene, platform::Machine& machine) {
         return false;
     }
     if (session_.can_seek() && machine.can_snapshot()) {
-        checkpoints.store(std::make_shared<const Checkpoint>(
-            Checkpoint{scene, machine.frame(), session_.input_.delivered(), trace_, machine.snapshot(),
-                       frame::snapshot_program_image(), sound_level_}));
+        checkpoints.store(
+            std::make_shared<const Checkpoint>(scene, session_.input_.delivered(), trace_, machine, sound_level_));
     }
     return true;
 }

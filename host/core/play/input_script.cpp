@@ -10,6 +10,7 @@ namespace host {
 
 std::vector<InputEvent> parse_input_script(std::string_view text) {
     std::vector<InputEvent> events;
+    if (text.empty()) return events;  // no input at all
     const auto bad = [&](std::string_view item, std::string_view why) {
         return UsageError("bad input event '" + std::string(item) + "': " + std::string(why));
     };
@@ -34,6 +35,15 @@ std::vector<InputEvent> parse_input_script(std::string_view text) {
     std::stable_sort(events.begin(), events.end(),
                      [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
     return events;
+}
+
+std::string input_script_text(const std::vector<InputEvent>& input) {
+    std::string text;
+    for (const InputEvent& event : input) {
+        if (!text.empty()) text += ',';
+        text += script_event(event);
+    }
+    return text;
 }
 
 }  // namespace host

@@ -64,6 +64,36 @@ std::optional<Moment> parse_moment(std::string_view text) {
     return Moment::at_frame(frame_at_microseconds(*micro));
 }
 
+Moment read_moment(std::string_view who, std::string_view text) {
+    const std::optional<Moment> moment = parse_moment(text);
+    if (!moment) {
+        throw UsageError(std::string(who) +
+                         " takes a scene from A to I, a time (83.4, 1:23.4) or a frame (frame:5000), not '" +
+                         std::string(text) + "'");
+    }
+    return *moment;
+}
+
+std::string moment_time_text(std::uint64_t frame) {
+    // The frame begins at the `first` whole microsecond, or just before it: the time of
+    // as few decimals as possible at or after it that reads back to the frame.
+    constexpr std::uint64_t kDotsPerFrame = platform::kDotsPerLine * platform::kLinesPerFrame;
+    constexpr std::uint64_t kDotsPerMillisecond = platform::kDotClockHz / 1000;
+    const std::uint64_t first = (frame * kDotsPerFrame * 1000 + kDotsPerMillisecond - 1) / kDotsPerMillisecond;
+    std::uint64_t unit = 1'000'000;
+    for (int decimals = 0; decimals <= 6; ++decimals, unit /= 10) {
+        const std::uint64_t time = (first + unit - 1) / unit * unit;
+        if (frame_at_microseconds(time) != frame) continue;
+        std::string text = std::to_string(time / 1'000'000);
+        if (decimals > 0) {
+            const std::string fraction = std::to_string(1'000'000 + time % 1'000'000).substr(1);
+            text += "." + fraction.substr(0, static_cast<std::size_t>(decimals));
+        }
+        return text;
+    }
+    return std::to_string(first / 1'000'000) + "." + std::to_string(1'000'000 + first % 1'000'000).substr(1);
+}
+
 std::uint64_t frame_at_microseconds(std::uint64_t microseconds) {
     // A frame lasts 359,200 dots of 1/25,175,000 s.
     constexpr std::uint64_t kDotsPerFrame = platform::kDotsPerLine * platform::kLinesPerFrame;

@@ -27,6 +27,12 @@ struct Moment {
 // "G" (a scene), "83.4" or "1:23.4" or "1:02:03" (a time: the frame on screen then),
 // or "frame:5000"; nothing for any other text.
 std::optional<Moment> parse_moment(std::string_view text);
+// The same, for what `who` ("--from", a link's "t=") was given: throws UsageError with
+// the words that say what a moment is.
+Moment read_moment(std::string_view who, std::string_view text);
+// The shortest time in seconds ("83.4", "0.01") that parse_moment reads as frame
+// `frame`.
+std::string moment_time_text(std::uint64_t frame);
 
 // The frame on screen `microseconds` after program start.
 std::uint64_t frame_at_microseconds(std::uint64_t microseconds);

@@ -1,6 +1,7 @@
 #include "host/core/play/session.hpp"
 
 #include <exception>
+#include <memory>
 #include <ostream>
 
 #include "host/core/play/run.hpp"
@@ -22,15 +23,17 @@ RunResult Session::run(const platform::Profile& profile, const std::filesystem::
     for (bool again = true; again;) {
         again = false;
         try {
-            platform::Machine machine(profile, &loop_, data_directory);
+            // On the heap: a machine holds its video memory, a stack may be small (a
+            // survey's, beside the show).
+            const auto machine = std::make_unique<platform::Machine>(profile, &loop_, data_directory);
             // However the run ends, the frame in which it did.
             struct Ended {
                 RunResult& result;
                 const platform::Machine& machine;
                 ~Ended() { result.frames = machine.frame(); }
-            } ended{result, machine};
-            const int status = run_program_on(machine);
-            result.frames = machine.frame();
+            } ended{result, *machine};
+            const int status = run_program_on(*machine);
+            result.frames = machine->frame();
             if (player_.ended_on_the_way(result.frames)) {
                 restart();
                 again = true;

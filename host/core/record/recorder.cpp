@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "host/core/play/input_script.hpp"
 #include "host/core/record/png_file.hpp"
 #include "host/core/record/wav_file.hpp"
 #include "platform/clock.hpp"
@@ -17,8 +18,7 @@ namespace {
 // wrong, or nothing.
 std::string write_input_script(const std::filesystem::path& path, const std::vector<InputEvent>& input) {
     std::ofstream out(path);
-    for (std::size_t i = 0; i < input.size(); ++i) out << (i == 0 ? "" : ",") << script_event(input[i]);
-    out << "\n";
+    out << input_script_text(input) << "\n";
     out.close();
     if (!out) return "cannot write the input to " + path.string();
     return {};
