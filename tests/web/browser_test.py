@@ -174,7 +174,7 @@ def canvas_image(page, element_id):
 
 
 # Where the headless inspector's sheet holds the palette and video memory, and the
-# outlines' colours (host/core/picture/machine_views.hpp).
+# outlines' colours (host/core/picture/inspector.hpp).
 SHEET_PALETTE = (72, 8)
 SHEET_MEMORY = (400, 8)
 SHOWN_OUTLINE = (0x30, 0xFF, 0x30)

@@ -1,4 +1,4 @@
-#include "host/core/picture/machine_views.hpp"
+#include "host/core/picture/inspector.hpp"
 
 #include <algorithm>
 #include <bit>
