@@ -1,9 +1,10 @@
 // How long a seek takes, as a viewer makes it: in a session that plays the show (the
 // setup key at frame 140), the viewer asks at frame 200 for a frame across the whole
 // show, and the time runs until that frame is on its way to the screen. A session that
-// shows pictures makes its survey beside the show once the key has come (here, with no
-// clock to lend its waits, at once and untimed): the seek goes on from the survey's
-// last checkpoint before the frame sought. For comparison, the same seek in a session
+// shows pictures makes its survey beside the show once the key has come, in its clock's
+// waits (here a virtual clock's, whose first wait after the key lends it all the time
+// it needs, untimed): the seek goes on from the survey's last checkpoint before the
+// frame sought. For comparison, the same seek in a session
 // that has no survey yet, which runs on from frame 200; and the survey itself. Prints
 // figures; asserts nothing.
 //
@@ -22,6 +23,17 @@
 namespace {
 
 constexpr std::uint64_t kSeekAt = 200;
+
+// A clock whose waits end at once, at the time waited for: the show unpaced, and the
+// survey beside it, which works in the clock's waits, made in the first after the key.
+class VirtualClock : public host::PaceClock {
+public:
+    double now() override { return time_; }
+    void wait_until(double when, bool) override { time_ = std::max(time_, when); }
+
+private:
+    double time_ = 0;
+};
 
 // Seeks at frame kSeekAt to `target`, and times it.
 class Seeker : public host::Frontend {
@@ -63,7 +75,8 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 // The seconds a seek to `frame` takes, in a session with a survey or without one.
 double seek_seconds(std::uint64_t frame, const std::filesystem::path& data, bool surveyed) {
     Seeker seeker(frame, surveyed);
-    host::Session session(seeker, nullptr, nullptr);
+    VirtualClock clock;
+    host::Session session(seeker, nullptr, surveyed ? &clock : nullptr);
     for (const host::InputEvent& event : setup_key()) session.input().add(event);
     session.input().close();
     session.end_after(host::Moment::at_frame(std::max(frame, kSeekAt) + 1));

@@ -162,7 +162,7 @@ TEST(Link, MomentsAsTheCommandLineTakesThemAndTheInputToRunWith) {
 
 TEST(Link, ALinkToAFrameReadsBackToThatFrameAndTheInputBeforeIt) {
     const std::vector<InputEvent> input = parse_input_script("50:x,140:c,3000:mouse=1,3001:mouse=0");
-    for (const std::uint64_t frame : {0, 1, 140, 141, 2999, 3001, 3002, 8422}) {
+    for (const std::uint64_t frame : std::vector<std::uint64_t>{0, 1, 140, 141, 2999, 3001, 3002, 8422}) {
         SCOPED_TRACE(frame);
         const Link link = parse_link(link_fragment(frame, input));
         EXPECT_EQ(link.moment, Moment::at_frame(frame));

@@ -436,7 +436,8 @@ TEST(Player, HomeWhilePausedShowsTheSetupScreen) {
     };
     run(session);
     ASSERT_TRUE(went);
-    const auto [frame, picture] = shown;
+    const std::uint64_t frame = shown.first;
+    const std::size_t picture = shown.second;
     EXPECT_GT(frame, 0u);
     EXPECT_LT(frame, 140u);
     EXPECT_EQ(state.frame, frame);
@@ -455,7 +456,7 @@ TEST(Player, TheConsoleTextIsToldOnceForEachProgramStartThatIsSeen) {
     ASSERT_FALSE(whole.console.empty());
     Watcher w;
     host::Session session(w, nullptr, nullptr);
-    for (const std::uint64_t at : {400, 900, 1400}) {
+    for (const std::uint64_t at : std::vector<std::uint64_t>{400, 900, 1400}) {
         w.at_frame[at] = [](host::Session& s) { s.act(host::PlayerAction::to(300)); };
     }
     run(session);

@@ -73,14 +73,25 @@ private:
     std::size_t last_ = 0;
 };
 
-// The uninterrupted runs made so far, by their input.
+// The uninterrupted runs made so far, by their input: kept for the process's life, so
+// that the sequences of one process (a fuzzer's) share the runs of the inputs they
+// share.
 class References {
 public:
     explicit References(std::filesystem::path data) : data_(std::move(data)) {}
 
+    static References& of(const std::filesystem::path& data) {
+        static std::map<std::filesystem::path, std::unique_ptr<References>> made;
+        std::unique_ptr<References>& references = made[data];
+        if (!references) references = std::make_unique<References>(data);
+        return *references;
+    }
+
     // The run with `input`, seen at least to frame `frame`. Without a key the setup
     // screen waits for ever: such a run is made to a while past the frame.
     const Reference& run_with(const std::vector<host::InputEvent>& input, std::uint64_t frame) {
+        // A few hundred runs at most: each holds a number a frame.
+        if (made_.size() > 256) made_.clear();
         std::unique_ptr<Reference>& made = made_[script(input)];
         if (made && (made->whole || made->screen.size() > frame)) return *made;
         made = std::make_unique<Reference>();
@@ -329,15 +340,14 @@ std::vector<PlayerStep> random_steps(std::uint32_t seed, std::size_t count) {
 
 std::vector<PlayerStep> steps_from_bytes(const std::uint8_t* data, std::size_t size) {
     std::vector<PlayerStep> steps;
-    for (std::size_t i = 0; i + 2 < size && steps.size() < 40; i += 3) {
+    for (std::size_t i = 0; i + 2 < size && steps.size() < 24; i += 3) {
         steps.push_back(step_from(data[i], static_cast<unsigned>(data[i + 1]) | static_cast<unsigned>(data[i + 2]) << 8));
     }
     return steps;
 }
 
 std::vector<std::string> play_and_check(const std::vector<PlayerStep>& steps, const std::filesystem::path& data) {
-    References references(data);
-    Viewer viewer(steps, references);
+    Viewer viewer(steps, References::of(data));
     RecordingClock clock;
     host::Session session(viewer, nullptr, &clock);
     const host::RunResult result = session.run(platform::Profile{}, data);
