@@ -15,9 +15,9 @@ namespace {
 // On its way to a moment of the command line, a program that has waited this long for
 // a key, with none to come but the viewer's, is shown until the key comes.
 constexpr platform::Time kSkipKeyWait = platform::kUnitsPerSecond / 2;
-// While paused, the survey under way is worked on this long between two looks at the
-// host's events (seconds).
-constexpr double kPausedSurveySlice = 0.02;
+// While paused, the host's events are looked at this often while a survey is under way
+// (seconds).
+constexpr double kPausedSurveyWait = 0.01;
 
 constexpr std::uint64_t kAllFrames = std::numeric_limits<std::uint64_t>::max();
 
@@ -271,9 +271,10 @@ void Player::wait_while_stopped() {
         }
         waited = true;
         if (survey_job_ && session_.clock_) {
-            // A survey under way is worked on meanwhile, between looks at the events.
+            // A survey under way goes on in the clock's waits, the host's events looked
+            // at between them.
             PaceClock& clock = *session_.clock_;
-            work_on_survey(&clock, clock.now() + kPausedSurveySlice);
+            clock.wait_until(clock.now() + kPausedSurveyWait, true);
             session_.frontend_.take_events(session_);
         } else {
             session_.frontend_.wait_for_events(session_);
