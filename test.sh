@@ -33,6 +33,7 @@ if zek_install_packages "${ZEK_WEB_PACKAGES[@]}" "${ZEK_WEB_TEST_PACKAGES[@]}"; 
     NODE_PATH=/usr/share/nodejs zek_compile build-web zek_side_run_check
     node build-web/side_run_check.js build-web/site/data
     /usr/bin/python3 tests/web/browser_test.py build-web/site build/host/zekdemo
+    /usr/bin/python3 tests/web/page_test.py build-web/site
 else
     echo "SKIP: the web page's toolchain (${ZEK_WEB_PACKAGES[*]} ${ZEK_WEB_TEST_PACKAGES[*]}) cannot be installed"
 fi

@@ -18,10 +18,14 @@
 // lines), a little softer across; plain scaling where there are fewer than two device
 // pixels to a line.
 //
-// WebGL does it in one pass where the browser has it (a fragment shader that samples
-// each device pixel either at a source pixel's centre or, where the device pixel
-// straddles an edge, between the two by their shares); elsewhere a 2D canvas does it
-// in two steps. The canvas's own pixels are the device's, so the browser scales
+// WebGL does it in one pass where the browser has it drawn by a graphics processor (a
+// fragment shader that samples each device pixel either at a source pixel's centre
+// or, where the device pixel straddles an edge, between the two by their shares);
+// elsewhere a 2D canvas does it in two steps. WebGL drawn in software (SwiftShader,
+// llvmpipe and their kind, where a machine has no graphics driver) costs far more of
+// the processor than the 2D canvas, which the browser draws with its own scaler: there
+// the page takes the 2D path, as the window keeps to its own scaler where the only
+// OpenGL is a software one. The canvas's own pixels are the device's, so the browser scales
 // nothing after us.
 
 export const SCALINGS = ["sharp", "nearest", "integer"];
@@ -126,6 +130,24 @@ const FRAGMENT = `
     }
     gl_FragColor = texture2D(picture, at / source);
   }`;
+
+// The renderers that draw WebGL on the processor.
+const SOFTWARE_RENDERERS = /swiftshader|llvmpipe|softpipe|software|basic render|lavapipe/i;
+
+// What draws WebGL in this browser, by the renderer's name where the browser tells it,
+// and whether it is software: a browser that draws it in software also refuses a
+// context that must not be slow.
+export function webglRenderer() {
+  const probe = document.createElement("canvas");
+  const gl = probe.getContext("webgl");
+  if (!gl) return null;
+  const info = gl.getExtension("WEBGL_debug_renderer_info");
+  const name = String((info && gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) || gl.getParameter(gl.RENDERER) || "");
+  const careful = document.createElement("canvas").getContext("webgl", { failIfMajorPerformanceCaveat: true });
+  const lose = gl.getExtension("WEBGL_lose_context");
+  if (lose) lose.loseContext();
+  return { name, software: SOFTWARE_RENDERERS.test(name) || !careful };
+}
 
 class GlPainter {
   constructor(canvas) {
@@ -250,13 +272,18 @@ export class ZekDisplay {
     this.scaling = SCALINGS.includes(scaling) ? scaling : "sharp";
     this.look = "sharp";
     // A canvas keeps the first kind of context asked of it, even a failed one: WebGL
-    // is tried on a canvas of its own first.
+    // is tried on a canvas of its own first. ?renderer=canvas or webgl chooses.
+    const chosen = new URLSearchParams(location.search).get("renderer");
+    const renderer = chosen === "canvas" ? null : webglRenderer();
+    this.renderer = renderer ? renderer.name + (renderer.software ? " (software)" : "") : "none";
     let painter = null;
-    try {
-      new GlPainter(document.createElement("canvas"));
-      painter = new GlPainter(canvas);
-    } catch (error) {
-      if (error.message !== "no WebGL") console.warn("zekdemo: the picture is scaled on a 2D canvas: " + error.message);
+    if (renderer && (!renderer.software || chosen === "webgl")) {
+      try {
+        new GlPainter(document.createElement("canvas"));
+        painter = new GlPainter(canvas);
+      } catch (error) {
+        if (error.message !== "no WebGL") console.warn("zekdemo: the picture is scaled on a 2D canvas: " + error.message);
+      }
     }
     this.painter = painter || new CanvasPainter(canvas);
     this.kind = painter ? "webgl" : "canvas";

@@ -11,12 +11,21 @@ const STYLE = `
 #inspector { flex: none; display: flex; gap: 8px; max-height: 100%; overflow: auto; padding: 0 8px;
   color: #ccc; font: 12px/1.3 monospace; box-sizing: border-box; }
 #inspector[hidden] { display: none; }
-#inspector canvas { image-rendering: pixelated; image-rendering: crisp-edges; display: block; }
+#inspector > div { min-width: 0; }
+#inspector canvas { image-rendering: pixelated; image-rendering: crisp-edges; display: block; max-width: 100%; height: auto; }
 #inspector pre { margin: 6px 0; white-space: pre-wrap; }
 #inspector-entry { min-height: 1.3em; margin: 4px 0; }
-@media (max-width: 900px) {
+/* A narrow screen upright: under the picture, as tall as leaves the bar on the screen,
+   scrolled within. Sideways: beside it, at most half the width. */
+@media (max-width: 900px) and (orientation: portrait) {
   #screen.inspecting { flex-direction: column; }
   #screen.inspecting #inspector { max-height: 45%; width: 100%; }
+}
+@media (orientation: portrait) {
+  #screen.inspecting #inspector { max-height: 34vh; max-height: 34dvh; }
+}
+@media (orientation: landscape) and (max-width: 900px) {
+  #screen.inspecting #inspector { max-width: 50%; flex-wrap: wrap; align-content: flex-start; }
 }`;
 
 export class Inspector {

@@ -2,8 +2,10 @@
 // canvas at 4:3, plays its sound through Web Audio, passes the page's keys, mouse
 // buttons and touches to the machine, and is the show's player: a bar under the
 // picture to pause, step, slow down, seek and go by scenes, links to a moment, and a
-// status line that follows the show. Each of these is a module of its own; this one
-// makes them, in the order in which they need each other, and then the module.
+// status line that follows the show; it pauses out of sight, and once visited, plays
+// offline (a service worker keeps the site, sw.js). Each of these is a module of its
+// own; this one makes them, in the order in which they need each other, and then the
+// module.
 //
 // window.zek, set here, tells what has happened (for the viewer's curiosity and for
 // tests) and can hold the machine at a frame.
@@ -12,6 +14,7 @@ import { DataFiles } from "./data_files.js";
 import { Inspector } from "./inspector.js";
 import { listenToInput } from "./keys.js";
 import { Links, linkFromHash } from "./links.js";
+import { followPageLife } from "./page_life.js";
 import { Picture } from "./picture.js";
 import { PlayerBar } from "./player_bar.js";
 import { Show } from "./show.js";
@@ -27,6 +30,7 @@ const dataFiles = new DataFiles({ bridge, show });
 const bar = new PlayerBar({ bridge, show, sound, picture, dataFiles });
 const links = new Links({ bridge, show, link });
 listenToInput({ bridge, sound, bar });
+followPageLife({ bridge, show, sound });
 // Between shows the sound rests.
 show.addEventListener("stopped", () => sound.rest());
 // The first layout, with the bar whole (the inspector's button in it) and listened to.
@@ -55,6 +59,7 @@ window.zek = {
   get audio() { return sound.figures; },
   get sync() { return sound.sync; },
   get soundState() { return sound.contextState; },
+  get fullscreen() { return bar.fullscreen; },
   get player() { return show.player; },
   get chapters() { return show.chapters; },
   get lastFrame() { return show.lastFrame; },
@@ -82,3 +87,11 @@ bridge.load({ show, picture, sound, dataFiles, inspector }, () => {
   links.open();
   show.ready();
 });
+
+// Once the page has loaded, the service worker keeps the site for the next visit,
+// which then plays without a network (sw.js, written when the site is built).
+if ("serviceWorker" in navigator && window.isSecureContext) {
+  window.addEventListener("load", () => {
+    navigator.serviceWorker.register("sw.js").catch((error) => console.warn("zekdemo: no offline copy: " + error.message));
+  });
+}

@@ -1,5 +1,7 @@
 // The picture: the module's frames on the canvas at 4:3 (display.js), scaled as the
-// viewer chose, in the largest box the bar and the inspector leave. The module's
+// viewer chose, in the largest box the bar and the inspector leave, laid out again
+// whenever that room changes size (the window, fullscreen, a line of messages or a
+// prompt that comes or goes). The module's
 // newest picture is painted at the next animation frame: of two pictures between two
 // of the display's frames, only the later is ever seen, and only the band of rows that
 // changed since the last paint is uploaded again. It tells "frame" when the canvas
@@ -23,6 +25,8 @@ export class Picture extends EventTarget {
   #shown = null; // where the picture on the canvas lies in the module's memory
   #animationFrame = 1000 / 60; // the time between two animation frames, as the last paints saw it (ms)
   #lastPaint = -Infinity;
+  #layoutQueued = false;
+  #prompt = document.getElementById("prompt");
 
   constructor({ bridge, show, sound, inspector }) {
     super();
@@ -38,6 +42,18 @@ export class Picture extends EventTarget {
     });
     window.addEventListener("resize", () => this.layout());
     document.addEventListener("fullscreenchange", () => this.layout());
+    // The room changes size with anything around it; laid out at the next animation
+    // frame, since the canvas's own size can change the room's (upright, it sets it).
+    if (window.ResizeObserver) new ResizeObserver(() => this.#queueLayout()).observe(this.#screen);
+  }
+
+  #queueLayout() {
+    if (this.#layoutQueued) return;
+    this.#layoutQueued = true;
+    requestAnimationFrame(() => {
+      this.#layoutQueued = false;
+      this.layout();
+    });
   }
 
   // The picture's scaling, or the CRT look (over sharp scaling).
@@ -51,15 +67,19 @@ export class Picture extends EventTarget {
   // How the picture is drawn, and where on the canvas.
   get state() {
     const display = this.#display;
-    return { kind: display.kind, scaling: display.scaling, look: display.look, crtLines: display.crtLines(), rect: display.rect() };
+    return { kind: display.kind, renderer: display.renderer, scaling: display.scaling, look: display.look,
+      crtLines: display.crtLines(), rect: display.rect() };
   }
 
   // The largest 4:3 box of whole device pixels that fits the room the bar leaves; the
   // picture is scaled into it (or, integer scaling, into the middle of it).
   layout() {
     const ratio = window.devicePixelRatio || 1;
+    // Sideways on a phone, the bar lies over the running show's picture; while there is
+    // something to press under the picture, or the inspector is open, it keeps its own
+    // room, and covers nothing.
     const phoneSideways = matchMedia("(orientation: landscape) and (max-height: 540px)").matches;
-    this.#stage.classList.toggle("overlay", phoneSideways);
+    this.#stage.classList.toggle("overlay", phoneSideways && this.#prompt.hidden && !this.#inspector.open);
     const room = this.#screen.getBoundingClientRect();
     // The inspector's panel, when open, takes its room beside or under it.
     const taken = this.#inspector.room();

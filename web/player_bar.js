@@ -1,9 +1,29 @@
 // The player's bar under the picture: pause, step, go by scenes, the speed, the time,
-// the timeline with the scenes marked, fullscreen, and End; the setup screen's
-// buttons over the picture; the status line in plain words. Fullscreen, and on a
-// phone held sideways, the bar lies over the picture and goes out of sight when the
-// pointer rests.
+// the timeline with the scenes marked, fullscreen, and End; between the picture and
+// the bar, what to press next (the setup screen's buttons, or after the end, how it
+// ended and Play again); the status line in plain words. Fullscreen, and on a phone
+// held sideways while the show runs, the bar lies over the picture and goes out of
+// sight when the pointer rests. Where the browser has no fullscreen for an element
+// (a phone's), Fullscreen makes the stage fill the page's viewport instead.
 const $ = (id) => document.getElementById(id);
+
+// Each is written only when it changes: a write of the same words still costs the
+// browser a layout and a paint at every frame.
+function setText(element, text) {
+  if (element.textContent !== text) element.textContent = text;
+}
+
+function setAttribute(element, name, value) {
+  if (element.getAttribute(name) !== value) element.setAttribute(name, value);
+}
+
+function setHidden(element, hidden) {
+  if (element.hidden !== hidden) element.hidden = hidden;
+}
+
+function setDisabled(element, disabled) {
+  if (element.disabled !== disabled) element.disabled = disabled;
+}
 
 export class PlayerBar {
   #bridge;
@@ -17,7 +37,14 @@ export class PlayerBar {
   #timeText = $("time");
   #timeline = $("timeline");
   #endButton = $("end");
-  #startOverlay = $("start");
+  #prompt = $("prompt");
+  #startButtons = $("start");
+  #afterEnd = $("after");
+  #endedText = $("ended-text");
+  #linkButton = $("link");
+  #fullscreenButton = $("fullscreen");
+  #played = $("played");
+  #thumb = $("thumb");
   #statusLine = $("status");
   #dragging = null; // while dragging on the timeline: { share, frame } under the pointer
   #idleTimer = 0;
@@ -49,6 +76,10 @@ export class PlayerBar {
     });
     this.#listenToTimeline();
     this.#stage.addEventListener("touchstart", () => this.wake(), { passive: true });
+    document.addEventListener("fullscreenchange", () => this.#showFullscreen());
+    document.addEventListener("keydown", (event) => {
+      if (event.key === "Escape" && this.#stage.classList.contains("filled")) this.#fill(false);
+    });
 
     show.addEventListener("change", () => this.update());
     show.addEventListener("chapters", () => this.drawMarks());
@@ -73,12 +104,33 @@ export class PlayerBar {
     this.#bridge.act("pause-or-go-on");
   }
 
+  // The stage fullscreen, or where the browser has no fullscreen for an element, filling
+  // the page's viewport (the page's own fullscreen, Escape or the button leaves it).
   toggleFullscreen() {
+    const stage = this.#stage;
     if (document.fullscreenElement) {
       document.exitFullscreen();
-    } else if (this.#stage.requestFullscreen) {
-      this.#stage.requestFullscreen().catch(() => {});
+    } else if (stage.classList.contains("filled")) {
+      this.#fill(false);
+    } else if (stage.requestFullscreen && document.fullscreenEnabled !== false) {
+      stage.requestFullscreen().catch(() => this.#fill(true));
+    } else {
+      this.#fill(true);
     }
+  }
+
+  get fullscreen() {
+    return document.fullscreenElement === this.#stage || this.#stage.classList.contains("filled");
+  }
+
+  #fill(filled) {
+    this.#stage.classList.toggle("filled", filled);
+    this.#showFullscreen();
+    this.wake();
+  }
+
+  #showFullscreen() {
+    setAttribute(this.#fullscreenButton, "aria-pressed", this.fullscreen ? "true" : "false");
   }
 
   // ---- the timeline ---------------------------------------------------------------------
@@ -135,7 +187,11 @@ export class PlayerBar {
     for (const { scene, clock, share } of chapters) {
       const mark = document.createElement("span");
       if (width * share - lettered >= 14) {
-        mark.dataset.scene = scene;
+        const letter = document.createElement("span");
+        letter.className = "letter";
+        letter.textContent = scene;
+        letter.setAttribute("aria-hidden", "true");
+        mark.appendChild(letter);
         lettered = width * share;
       }
       mark.title = `Scene ${scene}, ${clock}`;
@@ -150,7 +206,7 @@ export class PlayerBar {
     const stage = this.#stage;
     stage.classList.remove("idle");
     clearTimeout(this.#idleTimer);
-    if (document.fullscreenElement === stage || stage.classList.contains("overlay")) {
+    if (this.fullscreen || stage.classList.contains("overlay")) {
       this.#idleTimer = setTimeout(() => {
         if (this.#dragging === null && !stage.contains(document.activeElement === document.body ? null : document.activeElement)) {
           stage.classList.add("idle");
@@ -182,24 +238,33 @@ export class PlayerBar {
     const frame = dragging !== null ? dragging.frame : player.frame;
     const clock = dragging !== null ? this.#bridge.clockText(dragging.frame) : player.clock;
     const playButton = this.#playButton;
-    playButton.innerHTML = player.paused || phase === "ended" ? "&#9654;" : "&#10074;&#10074;";
-    playButton.setAttribute("aria-label", phase === "ended" ? "Play again" : player.paused ? "Play" : "Pause");
-    for (const id of ["step", "step-back", "scene-back", "scene-next"]) $(id).disabled = !running;
-    this.#speedSelect.disabled = !running;
-    this.#speedSelect.value = String(player.slowdown);
-    this.#endButton.hidden = phase !== "running";
-    this.#startOverlay.hidden = phase !== "setup" || player.seeking;
-    this.#timeText.textContent = clock + (known ? " / " + player.lastClock : "");
+    setText(playButton, player.paused || phase === "ended" ? "\u25B6" : "\u275A\u275A");
+    setAttribute(playButton, "aria-label", phase === "ended" ? "Play again" : player.paused ? "Play" : "Pause");
+    for (const id of ["step", "step-back", "scene-back", "scene-next"]) setDisabled($(id), !running);
+    setDisabled(this.#speedSelect, !running);
+    if (this.#speedSelect.value !== String(player.slowdown)) this.#speedSelect.value = String(player.slowdown);
+    setHidden(this.#endButton, phase !== "running");
+    // A link names a moment of the show: none at its setup screen, none between shows.
+    setDisabled(this.#linkButton, phase !== "running" || Boolean(player.atSetup));
+    const starting = phase === "setup" && !player.seeking;
+    setHidden(this.#startButtons, !starting);
+    setHidden(this.#afterEnd, phase !== "ended");
+    setText(this.#endedText, phase === "ended" ? this.#show.endedText : "");
+    setHidden(this.#prompt, !starting && phase !== "ended");
+    setText(this.#timeText, clock + (known ? " / " + player.lastClock : ""));
     const timeline = this.#timeline;
-    timeline.setAttribute("aria-disabled", known && running ? "false" : "true");
-    timeline.setAttribute("aria-valuemax", String(lastFrame ?? 0));
-    timeline.setAttribute("aria-valuenow", String(frame));
-    timeline.setAttribute("aria-valuetext", clock);
-    const share = known ? 100 * (dragging !== null ? dragging.share : player.share) : 0;
-    $("played").style.width = share + "%";
-    $("thumb").style.left = share + "%";
+    setAttribute(timeline, "aria-disabled", known && running ? "false" : "true");
+    setAttribute(timeline, "aria-valuemax", String(lastFrame ?? 0));
+    setAttribute(timeline, "aria-valuenow", String(frame));
+    setAttribute(timeline, "aria-valuetext", clock);
+    const share = (known ? 100 * (dragging !== null ? dragging.share : player.share) : 0) + "%";
+    if (this.#played.style.width !== share) {
+      this.#played.style.width = share;
+      this.#thumb.style.left = share;
+    }
     this.#sound.showControls();
-    this.#statusLine.textContent = this.#statusText(player);
+    this.#showFullscreen();
+    setText(this.#statusLine, this.#statusText(player));
   }
 
   // The status line in plain words.
@@ -221,7 +286,12 @@ export class PlayerBar {
     const soundChosen = this.#show.soundChosen;
     let heard = "";
     if (soundChosen === false) heard = ", in silence";
-    else if (soundChosen && sound.state !== "running") heard = "; the browser holds its sound back until you click or tap the page";
+    else if (soundChosen && sound.state !== "running") {
+      // A click helps only where the browser waits for one; where the sound was asked
+      // for from a click and still does not run, the browser has none to give.
+      heard = sound.refused ? "; the browser plays no sound (it may have no sound device)"
+        : "; the browser holds its sound back until you click or tap the page";
+    }
     else if (soundChosen && sound.muted) heard = ", muted";
     return `The show is running${speed}${heard}.`;
   }

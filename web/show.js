@@ -68,6 +68,13 @@ export class Show extends EventTarget {
     this.#messages.textContent = text;
   }
 
+  // The line `text` taken from the messages box, if it still holds it.
+  forget(text) {
+    if (this.#messages.textContent !== text) return;
+    this.#messages.hidden = true;
+    this.#messages.textContent = "";
+  }
+
   #tell(what) {
     this.dispatchEvent(new Event(what));
   }

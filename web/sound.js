@@ -5,6 +5,11 @@
 // record of how long after its picture each frame's sound was heard (`sync`). The mute
 // button and the volume slider are its; both are kept for the next visit. It tells
 // "change" when the sound starts, stops or changes its volume.
+//
+// A phone mutes a page's Web Audio with its silent switch unless the page plays as a
+// media player does: the page asks for a playback audio session where the browser has
+// one, and elsewhere on a touch screen plays a silent media element beside its sound,
+// started in the same tap.
 import { ByteFeed } from "./audio_feed.js";
 import { stored, store } from "./settings.js";
 
@@ -25,6 +30,8 @@ export class Sound extends EventTarget {
   #heardAt = new Map();
   #shownAt = new Map();
   #changed = () => this.dispatchEvent(new Event("change"));
+  #asked = false; // resume() was called from a key, a click or a tap, and has answered
+  #keepAlive = null; // the silent media element, where one is played
 
   constructor({ bridge }) {
     super();
@@ -48,6 +55,13 @@ export class Sound extends EventTarget {
     return this.#muted;
   }
 
+  // The sound was asked to start from a key, a click or a tap and still does not run:
+  // the browser has no sound to give (no sound device), and another click will not help.
+  get refused() {
+    const audio = this.#audio;
+    return Boolean(audio && !audio.resting && this.#asked && audio.context.state !== "running");
+  }
+
   // The context's state for the status line: "none" before the sound started and
   // while it rests between shows.
   get state() {
@@ -66,10 +80,12 @@ export class Sound extends EventTarget {
   start() {
     if (this.#audio) {
       const audio = this.#audio;
-      if (!audio.resting && audio.context.state !== "running") audio.context.resume().then(this.#changed, this.#changed);
+      if (!audio.resting && !audio.held && audio.context.state !== "running") this.#resume(audio.context);
+      this.#playKeepAlive();
       return;
     }
     if (!this.#bridge.ready) return;
+    this.#askForPlayback();
     const byteRate = this.#bridge.audioRate();
     let audioContext;
     try {
@@ -77,7 +93,7 @@ export class Sound extends EventTarget {
     } catch (error) {
       audioContext = new AudioContext(); // the browser resamples no rate of ours
     }
-    audioContext.resume().then(this.#changed, this.#changed);
+    this.#resume(audioContext);
     audioContext.addEventListener("statechange", this.#changed);
     const gain = audioContext.createGain();
     gain.connect(audioContext.destination);
@@ -125,7 +141,10 @@ export class Sound extends EventTarget {
     // Put to rest at the end of the last show (below), the sound goes on with the next.
     if (audio.resting) {
       audio.resting = false;
-      audio.context.resume();
+      if (!audio.held) {
+        audio.context.resume();
+        this.#playKeepAlive();
+      }
     }
     if (audio.context.state !== "running") return;
     if (audio.counted && frame !== audio.lastFrame && audio.frames.length < 1000) {
@@ -146,6 +165,43 @@ export class Sound extends EventTarget {
     this.#shownAt.clear();
   }
 
+  #resume(context) {
+    const answered = () => {
+      this.#asked = navigator.userActivation ? navigator.userActivation.hasBeenActive : true;
+      this.#changed();
+    };
+    context.resume().then(answered, answered);
+  }
+
+  // A playback audio session where the browser has one (the silent switch then leaves
+  // the show's sound alone); elsewhere, on a touch screen, a silent media element
+  // looping beside it, started within the tap.
+  #askForPlayback() {
+    if (navigator.audioSession) {
+      try {
+        navigator.audioSession.type = "playback";
+      } catch (error) {
+        // an audio session that takes no type: as without one
+      }
+      return;
+    }
+    if (!(navigator.maxTouchPoints > 0)) return;
+    const element = document.createElement("audio");
+    element.src = silentWave();
+    element.loop = true;
+    element.setAttribute("playsinline", "");
+    element.setAttribute("aria-hidden", "true");
+    this.#keepAlive = element;
+    this.#playKeepAlive();
+  }
+
+  #playKeepAlive() {
+    const element = this.#keepAlive;
+    if (element && element.paused && !(this.#audio && (this.#audio.resting || this.#audio.held))) {
+      element.play().catch(() => {});
+    }
+  }
+
   // Between shows the sound device is let go: a running context costs the processor
   // even in silence.
   rest() {
@@ -153,6 +209,35 @@ export class Sound extends EventTarget {
     if (!audio || audio.resting) return;
     audio.resting = true;
     audio.context.suspend();
+    if (this.#keepAlive) this.#keepAlive.pause();
+  }
+
+  // The page out of sight: the sound holds still with the show; back in sight, it goes
+  // on, where it played before.
+  hold(held) {
+    const audio = this.#audio;
+    if (!audio || audio.held === held) return;
+    audio.held = held;
+    if (audio.resting) return;
+    if (held) {
+      audio.context.suspend();
+      if (this.#keepAlive) this.#keepAlive.pause();
+    } else {
+      this.#resume(audio.context);
+      this.#playKeepAlive();
+    }
+  }
+
+  // The page came back from the browser's back-forward cache, whose sound device may
+  // be gone: a new context in place of the old, as at the first start.
+  renew() {
+    const audio = this.#audio;
+    if (!audio) return;
+    this.#audio = null;
+    this.#asked = false;
+    audio.context.close().catch(() => {});
+    this.start();
+    if (audio.resting && this.#audio) this.rest();
   }
 
   // How long until the byte sent last is heard, in seconds, or -1 when the page cannot
@@ -230,15 +315,39 @@ export class Sound extends EventTarget {
   }
 
   // The mute button as the sound stands: the bar shows it with the rest of itself.
+  // The button's name stays "Mute"; whether it is pressed says whether the sound is muted.
   showControls() {
     const muted = this.#muted;
-    const state = this.state;
     const button = this.#muteButton;
-    button.textContent = muted ? "Muted" : state === "running" ? "Sound" : "Sound off";
-    button.setAttribute("aria-pressed", muted ? "true" : "false");
-    button.title = muted ? "Sound muted: click to hear it" : state === "running" ? "Sound on: click to mute"
-      : "The browser has not let the sound start yet: click or tap anywhere";
+    const pressed = muted ? "true" : "false";
+    if (button.getAttribute("aria-pressed") !== pressed) button.setAttribute("aria-pressed", pressed);
+    const title = muted ? "Muted: press to hear the sound" : "Press to mute the sound";
+    if (button.title !== title) button.title = title;
   }
+}
+
+// A second of silence as a WAV file, 8 kHz, 8 bits (128 is silence).
+function silentWave() {
+  const rate = 8000;
+  const bytes = new Uint8Array(44 + rate);
+  const view = new DataView(bytes.buffer);
+  const ascii = (at, text) => [...text].forEach((c, i) => view.setUint8(at + i, c.charCodeAt(0)));
+  ascii(0, "RIFF");
+  view.setUint32(4, 36 + rate, true);
+  ascii(8, "WAVEfmt ");
+  view.setUint32(16, 16, true);
+  view.setUint16(20, 1, true); // PCM
+  view.setUint16(22, 1, true); // mono
+  view.setUint32(24, rate, true);
+  view.setUint32(28, rate, true);
+  view.setUint16(32, 1, true);
+  view.setUint16(34, 8, true);
+  ascii(36, "data");
+  view.setUint32(40, rate, true);
+  bytes.fill(128, 44);
+  let text = "";
+  for (const byte of bytes) text += String.fromCharCode(byte);
+  return "data:audio/wav;base64," + btoa(text);
 }
 
 // Frames painted but never heard (the sound stopped) or heard but never painted (an

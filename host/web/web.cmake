@@ -36,11 +36,14 @@ target_link_options(zekdemo_web PRIVATE
   "-sEXPORTED_FUNCTIONS=_main,_zek_page_text,_zek_page_text_size,_zek_data_file_names,_zek_audio_rate,_zek_press,_zek_mouse,_zek_hold,_zek_play,_zek_act,_zek_player,_zek_chapters,_zek_clock_text,_zek_frame_at_share,_zek_open_link,_zek_link_here,_zek_check_data,_zek_inspector_open,_zek_inspector_frame,_zek_inspector_view,_zek_inspector_width,_zek_inspector_height,_zek_inspector_state,_zek_inspector_select,_zek_inspector_entry")
 
 # The page's own files, copied beside the module whenever they change: index.html loads
-# main.js, which imports the rest of the page's modules and the module itself.
+# main.js, which imports the rest of the page's modules and the module itself. The
+# service worker (web/sw.js), its icons and its version are written by
+# scripts/build_web.sh once the site is whole.
 set(ZEK_WEB_PAGE_FILES
   index.html style.css
   main.js bridge.js show.js picture.js display.js sound.js audio_feed.js
-  player_bar.js keys.js links.js data_files.js inspector.js settings.js)
+  player_bar.js keys.js links.js data_files.js inspector.js settings.js page_life.js
+  manifest.webmanifest)
 set(ZEK_WEB_PAGE_OUTPUTS "")
 foreach(name IN LISTS ZEK_WEB_PAGE_FILES)
   add_custom_command(

@@ -177,14 +177,15 @@ EMSCRIPTEN_KEEPALIVE int zek_act(double value) {
 }
 
 // The player as it stands, as JSON: the frame on screen (or sought) and its time and
-// scene, paused, the slowdown, whether it seeks; with the survey, the last frame, its
+// scene, paused, the slowdown, whether it seeks, whether the frame is the setup screen's; with the survey, the last frame, its
 // time, and how far into the show the frame is (0 to 1).
 EMSCRIPTEN_KEEPALIVE const char* zek_player() {
     if (playing == nullptr) return answer("null");
     const host::PlayerState state = playing->player_state();
     std::string json = "{\"frame\":" + std::to_string(state.frame) + ",\"clock\":" + json_text(host::clock_text(state.frame)) +
                        ",\"scene\":" + json_scene(state.scene) + ",\"paused\":" + (state.paused ? "true" : "false") +
-                       ",\"slowdown\":" + std::to_string(state.slowdown) + ",\"seeking\":" + (state.seeking ? "true" : "false");
+                       ",\"slowdown\":" + std::to_string(state.slowdown) + ",\"seeking\":" + (state.seeking ? "true" : "false") +
+                       ",\"atSetup\":" + (host::at_setup_screen(state.frame, playing->input().delivered()) ? "true" : "false");
     if (const std::optional<host::Survey>& survey = playing->survey(); survey && survey->last_frame > 0) {
         const double share = std::min(1.0, static_cast<double>(state.frame) / static_cast<double>(survey->last_frame));
         json += ",\"lastFrame\":" + std::to_string(survey->last_frame) +

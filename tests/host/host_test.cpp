@@ -176,6 +176,21 @@ TEST(Link, ALinkToAFrameReadsBackToThatFrameAndTheInputBeforeIt) {
     EXPECT_EQ(link_fragment(5845, parse_input_script(kDefaultHeadlessInput)), "t=83.4");
 }
 
+TEST(Link, TheSetupScreenLastsUntilAKeyHasReachedTheMachine) {
+    struct Case {
+        const char* input;
+        std::uint64_t frame;
+        bool at_setup;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"", 0, true}, {"", 5000, true}, {"140:c", 140, true}, {"140:c", 141, false},
+             {"30:mouse=1,31:mouse=0", 500, true}, {"30:mouse=1,31:mouse=0,90:x", 90, true},
+             {"30:mouse=1,31:mouse=0,90:x", 91, false}, {"12:enter", 8000, false}}) {
+        SCOPED_TRACE(std::string(c.input) + " at " + std::to_string(c.frame));
+        EXPECT_EQ(at_setup_screen(c.frame, parse_input_script(c.input)), c.at_setup);
+    }
+}
+
 TEST(PlayerAction, ByTheNamesThePageUses) {
     using Kind = PlayerAction::Kind;
     struct Case {

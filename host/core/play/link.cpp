@@ -3,6 +3,8 @@
 #include "host/core/play/input_script.hpp"
 #include "host/core/play/text_parse.hpp"
 
+#include <algorithm>
+
 namespace host {
 
 Link parse_link(std::string_view fragment) {
@@ -39,6 +41,11 @@ std::string link_fragment(std::uint64_t frame, const std::vector<InputEvent>& in
         fragment += "&input=" + script;
     }
     return fragment;
+}
+
+bool at_setup_screen(std::uint64_t frame, const std::vector<InputEvent>& input) {
+    return std::none_of(input.begin(), input.end(),
+                        [frame](const InputEvent& event) { return event.key && event.frame < frame; });
 }
 
 }  // namespace host

@@ -30,4 +30,9 @@ Link parse_link(std::string_view fragment);
 // frame; none named when they are a headless run's): "t=83.4&input=...".
 std::string link_fragment(std::uint64_t frame, const std::vector<InputEvent>& input);
 
+// Whether frame `frame` of a run with `input` is still the setup screen: no key has
+// reached the machine before it. The show has not begun there, and a link names no
+// moment of it.
+bool at_setup_screen(std::uint64_t frame, const std::vector<InputEvent>& input);
+
 }  // namespace host

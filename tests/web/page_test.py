@@ -1,0 +1,480 @@
+#!/usr/bin/env python3
+"""The page as a person meets it, in headless Chromium: what lies where at a phone's
+sizes and a desktop's, what its words say, how it draws where WebGL is software, how it
+behaves where a phone's browser lacks what a desktop's has, out of sight and back, and
+a second visit without the server. Each check opens a page of its own.
+
+    tests/web/page_test.py SITE_DIR
+"""
+import io
+import os
+import shutil
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+
+from devtools import Browser, ProtocolError  # noqa: E402
+import serve_web  # noqa: E402
+
+try:
+    from PIL import Image, ImageChops
+except ImportError:
+    Image = None
+
+PHONE_UPRIGHT = (390, 844)
+PHONE_SIDEWAYS = (844, 390)
+DESKTOP = (1280, 800)
+TOUCH_TARGET = 44
+
+SETUP = "window.zek && zek.phase === 'setup' && zek.shownFrame >= 20"
+SCENE_A = "zek.traceLines.some((line) => line.includes('\"scene\":\"A\"'))"
+
+# The controls a person can press, as seen: their ids (or tag) and boxes.
+CONTROL_BOXES = """(() => [...document.querySelectorAll('button, input, select, [role=slider], a[href]')]
+  .filter((e) => { const r = e.getBoundingClientRect(); const s = getComputedStyle(e);
+                   return r.width > 0 && r.height > 0 && s.visibility !== 'hidden' && !e.closest('[hidden]'); })
+  .map((e) => { const r = e.getBoundingClientRect();
+                return { id: e.id || e.tagName, x: r.x, y: r.y, w: r.width, h: r.height }; }))()"""
+
+
+class Checks:
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def check(self, ok, what, detail=""):
+        if ok:
+            self.passed += 1
+            print(f"ok: {what}")
+        else:
+            self.failed += 1
+            print(f"FAILED: {what}" + (f"\n  {detail}" if detail else ""))
+        return ok
+
+
+def start_server(site):
+    ready = threading.Event()
+    servers = []
+
+    def listening(server):
+        servers.append(server)
+        ready.set()
+
+    threading.Thread(target=serve_web.serve, args=(site, 0, True, listening), daemon=True).start()
+    ready.wait(10)
+    return servers[0], f"http://127.0.0.1:{servers[0].server_address[1]}/"
+
+
+def open_page(browser, url, size, phone=False, before_load=None):
+    """A tab of `size` at `url`; `before_load`, script run in the page before its own."""
+    page = browser.open_page(*size, phone=phone)
+    if before_load:
+        page.send("Page.addScriptToEvaluateOnNewDocument", {"source": before_load})
+    page.send("Page.navigate", {"url": url})
+    return page
+
+
+def rect(page, selector):
+    return page.evaluate(f"(() => {{ const e = document.querySelector({selector!r}); if (!e) return null;"
+                         " const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height }; })()")
+
+
+def hit(page, selector):
+    """Whether a press in the middle of the element reaches it (nothing lies over it)."""
+    return page.evaluate(f"(() => {{ const e = document.querySelector({selector!r}); if (!e) return false;"
+                         " const r = e.getBoundingClientRect();"
+                         " const at = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);"
+                         " return at !== null && (at === e || e.contains(at)); })()")
+
+
+def inside(inner, outer, slack=1):
+    return (inner["x"] >= outer["x"] - slack and inner["y"] >= outer["y"] - slack
+            and inner["x"] + inner["w"] <= outer["x"] + outer["w"] + slack
+            and inner["y"] + inner["h"] <= outer["y"] + outer["h"] + slack)
+
+
+def overlap(a, b):
+    return (min(a["x"] + a["w"], b["x"] + b["w"]) - max(a["x"], b["x"]) > 0.5
+            and min(a["y"] + a["h"], b["y"] + b["h"]) - max(a["y"], b["y"]) > 0.5)
+
+
+def settle(page):
+    """Two animation frames: what the page lays out at the next one is laid out."""
+    page.evaluate("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))")
+
+
+def viewport(size):
+    return {"x": 0, "y": 0, "w": size[0], "h": size[1]}
+
+
+def check_sideways_start_and_end(browser, url, checks):
+    """Sideways on a phone, a tap on Start with sound starts the show; after End, the
+    end's words and Play again lie on the screen, reached by a tap."""
+    page = open_page(browser, url, PHONE_SIDEWAYS, phone=True)
+    page.wait_for(SETUP, "the setup screen sideways")
+    settle(page)
+    reached = hit(page, "#start-sound") and inside(rect(page, "#start-sound"), viewport(PHONE_SIDEWAYS))
+    page.tap("#start-sound")
+    try:
+        page.wait_for(f"zek.phase === 'running' && {SCENE_A}", "the show started by the tap", limit_seconds=8)
+        started = True
+    except ProtocolError:
+        started = False
+    checks.check(reached and started, "sideways on a phone, a tap on Start with sound starts the show",
+                 f"reached {reached}, started {started}, status {page.evaluate('zek.status')!r}")
+    page.evaluate("zek.act('end')")
+    page.wait_for("zek.ended", "the end")
+    settle(page)
+    again = rect(page, "#again")
+    checks.check(again is not None and inside(again, viewport(PHONE_SIDEWAYS)) and hit(page, "#again"),
+                 "sideways on a phone after the end, Play again lies on the screen, nothing over it", str(again))
+    page.evaluate("window.close()")
+
+
+def check_touch_targets(browser, url, checks):
+    """On a phone, upright and sideways, at the setup screen, during the show and after
+    its end: every control seen is at least 44x44 CSS pixels."""
+    for size in (PHONE_UPRIGHT, PHONE_SIDEWAYS):
+        page = open_page(browser, url, size, phone=True)
+        page.wait_for(SETUP, "the phone's setup screen")
+        small = set()
+        for step in ("setup", "running", "ended"):
+            if step == "running":
+                page.press("x", "KeyX", 88, "x")
+                page.wait_for(SCENE_A, "the show in silence")
+                page.evaluate("document.getElementById('stage').dispatchEvent(new Event('touchstart'))")
+            elif step == "ended":
+                page.evaluate("zek.act('end')")
+                page.wait_for("zek.ended", "the end")
+            settle(page)
+            small |= {f"{step}: {c['id']} {c['w']:.0f}x{c['h']:.0f}" for c in page.evaluate(CONTROL_BOXES)
+                      if c["w"] < TOUCH_TARGET - 0.5 or c["h"] < TOUCH_TARGET - 0.5}
+        checks.check(not small, f"at {size[0]}x{size[1]} on a phone, every control is at least 44x44 px",
+                     ", ".join(sorted(small)))
+        page.evaluate("window.close()")
+
+
+def check_room_follows(browser, url, checks):
+    """At 1280x800, a line of messages under the bar (the Link button's) leaves the
+    picture whole inside its room: the layout follows the room, not only the window."""
+    page = open_page(browser, url + "#t=83.4", DESKTOP)
+    page.wait_for("window.zek && zek.player.paused && !zek.player.seeking && zek.shownFrame > 5000", "the link's moment")
+    settle(page)
+    before = rect(page, "#picture")
+    page.click("#link")
+    page.wait_for("!document.getElementById('messages').hidden", "the link's words")
+    settle(page)
+    settle(page)
+    picture, screen = rect(page, "#picture"), rect(page, "#screen")
+    checks.check(inside(picture, screen) and picture["h"] < before["h"],
+                 "at 1280x800, the picture shrinks to stay whole when a line of messages comes",
+                 f"picture {picture}, its room {screen}, before {before}")
+    page.evaluate("window.close()")
+
+
+def check_inspector_on_phone(browser, url, checks):
+    """The inspector open on a phone: upright, the bar stays on the screen and the video
+    memory's view fits its width; sideways, the bar covers none of the panel."""
+    for size in (PHONE_UPRIGHT, PHONE_SIDEWAYS):
+        page = open_page(browser, url + "#scene=B", size, phone=True)
+        page.wait_for("window.zek && zek.player.paused && !zek.player.seeking && zek.shownFrame > 100", "scene B")
+        page.evaluate("document.getElementById('inspector-button').click()")
+        page.wait_for("zek.inspector.frame >= 0", "the inspector's views")
+        settle(page)
+        settle(page)
+        screen = viewport(size)
+        bar, panel, memory = rect(page, "#bar"), rect(page, "#inspector"), rect(page, "#inspector-memory")
+        ok = inside(bar, screen) and memory["x"] + memory["w"] <= size[0] + 1 and not overlap(bar, panel)
+        checks.check(ok, f"at {size[0]}x{size[1]} on a phone, the inspector leaves the bar on the screen and "
+                     "uncovered, its views within the width", f"bar {bar}, panel {panel}, memory {memory}")
+        page.evaluate("window.close()")
+
+
+def check_letters(browser, url, checks, workdir):
+    """After the end, the timeline's scene letters lie in the bar: the picture's pixels
+    are the same with the letters hidden."""
+    for size in ((1000, 860), DESKTOP):
+        page = open_page(browser, url, size)
+        page.wait_for(SETUP, "the setup screen")
+        page.press("x", "KeyX", 88, "x")
+        page.wait_for("zek.lastFrame && zek.chapters", "the survey's chapters")
+        page.evaluate("zek.act('end')")
+        page.wait_for("zek.ended", "the end")
+        settle(page)
+        box = rect(page, "#picture")
+        clip = (round(box["x"]), round(box["y"]), round(box["w"]), round(box["h"]))
+        shown = Image.open(io.BytesIO(page.screenshot(clip))).convert("RGB")
+        page.evaluate("document.getElementById('marks').style.visibility = 'hidden'")
+        settle(page)
+        bare = Image.open(io.BytesIO(page.screenshot(clip))).convert("RGB")
+        difference = ImageChops.difference(shown, bare).getbbox()
+        if difference:
+            shown.save(os.path.join(workdir, f"letters_{size[0]}x{size[1]}.png"))
+        checks.check(difference is None, f"at {size[0]}x{size[1]} after the end, the scene letters cover no pixel "
+                     "of the picture", f"they differ in {difference}")
+        page.evaluate("window.close()")
+
+
+def check_words(browser, url, checks):
+    """The Link button is not offered at the setup screen; what it said goes after a
+    seek and after the end; the mute button keeps its name, and says by its pressed
+    state whether the sound is muted."""
+    page = open_page(browser, url, DESKTOP)
+    page.wait_for(SETUP, "the setup screen")
+    names = {"setup": page.evaluate("[document.getElementById('mute').textContent,"
+                                    " document.getElementById('mute').getAttribute('aria-pressed')]")}
+    link_at_setup = page.evaluate("document.getElementById('link').disabled")
+    checks.check(link_at_setup, "at the setup screen, Link makes no link",
+                 page.evaluate("document.getElementById('link').click(), zek.link"))
+    page.press("x", "KeyX", 88, "x")
+    page.wait_for(SCENE_A, "the show in silence")
+    names["silent show"] = page.evaluate("[document.getElementById('mute').textContent,"
+                                         " document.getElementById('mute').getAttribute('aria-pressed')]")
+    page.evaluate("zek.act('end')")
+    page.wait_for("zek.ended", "the end")
+    names["ended"] = page.evaluate("[document.getElementById('mute').textContent,"
+                                   " document.getElementById('mute').getAttribute('aria-pressed')]")
+    checks.check(len({name for name, _ in names.values()}) == 1 and all(p == "false" for _, p in names.values()),
+                 "the mute button keeps one name, not pressed while the sound is not muted", str(names))
+    page.evaluate("window.close()")
+
+    for away, leave in (("a seek", "zek.seek(zek.player.frame + 700)"), ("the end", "zek.act('end')"),
+                        ("a step", "zek.act('step')")):
+        page = open_page(browser, url + "#t=83.4", DESKTOP)
+        page.wait_for("window.zek && zek.player.paused && !zek.player.seeking && zek.shownFrame > 5000",
+                      "the link's moment")
+        page.click("#link")
+        told = page.wait_for("!document.getElementById('messages').hidden && "
+                             "document.getElementById('messages').textContent", "the link's words")
+        linked = page.evaluate("zek.player.frame")
+        page.evaluate(leave)
+        page.wait_for(f"zek.ended || (!zek.player.seeking && zek.player.frame !== {linked} && "
+                      "zek.shownFrame === zek.player.frame)", f"the show after {away}")
+        settle(page)
+        left = page.evaluate("!document.getElementById('messages').hidden && "
+                             "document.getElementById('messages').textContent")
+        checks.check(told.startswith("Link") and not left, f"the link's words go after {away}", repr(left))
+        page.evaluate("window.close()")
+
+
+# A browser that has no sound to give: its contexts never run, whatever is asked.
+NO_SOUND_DEVICE = """
+Object.defineProperty(AudioContext.prototype, 'state', { get() { return 'suspended'; } });
+AudioContext.prototype.resume = function () { return Promise.resolve(); };
+"""
+
+
+def check_no_sound_device(browser, url, checks):
+    """Where the sound cannot start, the status does not tell the viewer to click."""
+    page = open_page(browser, url, DESKTOP, before_load=NO_SOUND_DEVICE)
+    page.wait_for(SETUP, "the setup screen")
+    page.click("#start-sound")
+    page.wait_for(SCENE_A, "the show")
+    page.click("#picture")
+    time.sleep(0.3)  # the resume's answer comes after the click
+    status = page.evaluate("zek.status")
+    checks.check(status.startswith("The show is running") and "click" not in status and "tap" not in status,
+                 "without a sound device, the status does not ask for a click that cannot help", status)
+    page.evaluate("window.close()")
+
+
+def check_software_webgl(browser, url, checks):
+    """Headless Chromium draws WebGL in software (SwiftShader): the page takes the 2D
+    path there, and WebGL when asked for it."""
+    kinds = {}
+    for query in ("", "?renderer=webgl"):
+        page = open_page(browser, url + query, (1000, 860))
+        page.wait_for(SETUP, "the setup screen")
+        kinds[query] = page.evaluate("zek.display")
+        page.evaluate("window.close()")
+    software = "software" in kinds[""].get("renderer", "") or "SwiftShader" in kinds[""].get("renderer", "")
+    checks.check(kinds[""]["kind"] == "canvas" and kinds["?renderer=webgl"]["kind"] == "webgl",
+                 "where WebGL is drawn in software, the page scales on a 2D canvas (WebGL when asked)",
+                 f"{kinds} (software renderer named: {software})")
+
+
+# A phone's browser: no fullscreen for an element, an audio session to ask for.
+PHONE_BROWSER = """
+delete Element.prototype.requestFullscreen;
+delete Element.prototype.webkitRequestFullscreen;
+Object.defineProperty(Document.prototype, 'fullscreenEnabled', { get() { return false; } });
+navigator.audioSession = { type: 'auto' };
+"""
+
+
+def check_phone_browser(browser, url, checks):
+    """Without element fullscreen, Fullscreen makes the stage fill the viewport, and
+    again lets it go; a tap on Start with sound asks for a playback audio session."""
+    page = open_page(browser, url, PHONE_UPRIGHT, phone=True, before_load=PHONE_BROWSER)
+    page.wait_for(SETUP, "the setup screen")
+    page.tap("#start-sound")
+    page.wait_for(SCENE_A, "the show")
+    session = page.evaluate("navigator.audioSession.type")
+    checks.check(session == "playback", "the sound asks for a playback audio session", session)
+    page.tap("#fullscreen")
+    settle(page)
+    settle(page)
+    stage, picture = rect(page, "#stage"), rect(page, "#picture")
+    filled = (abs(stage["w"] - PHONE_UPRIGHT[0]) <= 1 and abs(stage["h"] - PHONE_UPRIGHT[1]) <= 1
+              and stage["x"] == 0 and stage["y"] == 0 and inside(picture, stage))
+    pressed = page.evaluate("document.getElementById('fullscreen').getAttribute('aria-pressed')")
+    page.evaluate("document.getElementById('fullscreen').click()")
+    settle(page)
+    after = rect(page, "#stage")
+    checks.check(filled and pressed == "true" and after["h"] < PHONE_UPRIGHT[1] - 1,
+                 "without element fullscreen, Fullscreen fills the viewport with the stage, and lets it go",
+                 f"stage {stage}, picture {picture}, pressed {pressed}, after {after}")
+    page.evaluate("window.close()")
+
+
+SET_VISIBILITY = """((state) => { Object.defineProperty(document, 'visibilityState', { value: state, configurable: true });
+  Object.defineProperty(document, 'hidden', { value: state === 'hidden', configurable: true });
+  document.dispatchEvent(new Event('visibilitychange')); })"""
+
+
+# Counts the sound contexts the page makes.
+COUNT_CONTEXTS = """
+window.contextsMade = 0;
+window.AudioContext = class extends AudioContext {
+  constructor(...options) { super(...options); window.contextsMade += 1; }
+};
+"""
+
+
+def check_out_of_sight(browser, url, checks):
+    """Out of sight, the show and its sound pause; back in sight, a show that played
+    goes on, one the viewer paused stays paused. Back from the back-forward cache, the
+    sound starts afresh."""
+    page = open_page(browser, url, DESKTOP, before_load=COUNT_CONTEXTS)
+    page.wait_for(SETUP, "the setup screen")
+    page.click("#start-sound")
+    page.wait_for(f"{SCENE_A} && zek.soundState === 'running'", "the show with sound")
+    page.evaluate(f"{SET_VISIBILITY}('hidden')")
+    try:
+        page.wait_for("zek.player.paused && zek.soundState === 'suspended'", "paused out of sight", limit_seconds=5)
+        paused = page.evaluate("zek.player.frame")
+    except ProtocolError:
+        paused = None
+    page.evaluate(f"{SET_VISIBILITY}('visible')")
+    try:
+        page.wait_for(f"!zek.player.paused && zek.soundState === 'running' && zek.player.frame !== {paused}"
+                      f" && zek.shownFrame > {paused or 0}", "going on in sight", limit_seconds=5)
+        went_on = True
+    except ProtocolError:
+        went_on = False
+    checks.check(paused is not None and went_on, "out of sight the show and its sound pause; in sight they go on",
+                 f"paused at {paused}, went on {went_on}")
+
+    page.evaluate("zek.pause(true)")
+    page.wait_for("zek.player.paused", "paused by the viewer")
+    page.evaluate(f"{SET_VISIBILITY}('hidden')")
+    page.evaluate(f"{SET_VISIBILITY}('visible')")
+    time.sleep(0.5)
+    checks.check(page.evaluate("zek.player.paused"), "a show the viewer paused stays paused after it was out of sight")
+    page.evaluate("zek.pause(false)")
+
+    contexts = page.evaluate("contextsMade")
+    page.evaluate("window.dispatchEvent(new PageTransitionEvent('pageshow', { persisted: true }))")
+    try:
+        page.wait_for(f"contextsMade === {contexts + 1} && zek.soundState === 'running'", "the sound afresh",
+                      limit_seconds=5)
+        afresh = True
+    except ProtocolError:
+        afresh = False
+    checks.check(contexts == 1 and afresh, "back from the back-forward cache, the sound starts afresh",
+                 f"{contexts} contexts before")
+    page.evaluate("window.close()")
+
+
+def check_offline(browser, site, checks, workdir):
+    """After a first visit, with the server stopped, a second load shows the setup
+    screen and plays the show; a new build served replaces the kept one."""
+    copy = os.path.join(workdir, "site")
+    shutil.copytree(site, copy)
+    server, url = start_server(copy)
+    page = open_page(browser, url, DESKTOP)
+    page.wait_for(SETUP, "the first visit")
+    try:
+        page.wait_for("navigator.serviceWorker && navigator.serviceWorker.controller !== null", "the site kept",
+                      limit_seconds=20)
+        kept = page.evaluate("caches.keys()")
+    except ProtocolError:
+        kept = None
+
+    # A new build: another version of the worker (the build writes a hash of the files).
+    worker = os.path.join(copy, "sw.js")
+    if kept and os.path.exists(worker):
+        with open(worker) as f:
+            text = f.read()
+        with open(worker, "w") as f:
+            f.write(text.replace('const VERSION = "', 'const VERSION = "next-', 1))
+        page.send("Page.reload")
+        try:
+            page.wait_for("caches.keys().then((names) => names.length === 1 && names[0].includes('next-'))",
+                          "the new build kept", limit_seconds=20)
+            renewed = True
+        except ProtocolError:
+            renewed = False
+        checks.check(renewed, "a new build served takes the place of the kept one", str(page.evaluate("caches.keys()")))
+
+    server.shutdown()
+    server.server_close()
+    page.send("Page.reload")
+    try:
+        page.wait_for(SETUP, "the setup screen without the server", limit_seconds=20)
+        page.press("c", "KeyC", 67, "c")
+        page.wait_for(SCENE_A, "the show without the server", limit_seconds=20)
+        played = True
+    except ProtocolError:
+        played = False
+    checks.check(kept and played, "with the server stopped, a second load shows the setup screen and plays the show",
+                 f"kept {kept}")
+    page.evaluate("window.close()")
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    site = sys.argv[1]
+    if Image is None or not os.access("/usr/bin/chromium", os.X_OK):
+        print("SKIP: the page test needs Debian's chromium and python3-pil (./test.sh installs them)")
+        return 0
+    checks = Checks()
+    server, url = start_server(site)
+    browser = Browser()
+    workdir = tempfile.mkdtemp(prefix="zek-page-test-")
+    try:
+        for check in (check_sideways_start_and_end, check_touch_targets, check_room_follows,
+                      check_inspector_on_phone, check_words, check_no_sound_device, check_software_webgl,
+                      check_phone_browser, check_out_of_sight):
+            try:
+                check(browser, url, checks)
+            except ProtocolError as error:
+                checks.check(False, check.__name__, str(error))
+        for check in (check_letters, ):
+            try:
+                check(browser, url, checks, workdir)
+            except ProtocolError as error:
+                checks.check(False, check.__name__, str(error))
+        try:
+            check_offline(browser, site, checks, workdir)
+        except ProtocolError as error:
+            checks.check(False, "check_offline", str(error))
+    finally:
+        browser.close()
+        server.shutdown()
+    if checks.failed:
+        print(f"The page test's pictures: {workdir}")
+    else:
+        shutil.rmtree(workdir, ignore_errors=True)
+    print(f"page: {checks.passed} passed, {checks.failed} failed")
+    return 1 if checks.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
