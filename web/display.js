@@ -234,21 +234,56 @@ class CanvasPainter {
     this.sourceContext.putImageData(image, 0, 0, 0, first, width, last - first);
   }
 
-  draw(scaling, rect, outWidth, outHeight, crtLines) {
+  // `band`, when given: only the picture's rows band.first to band.last - 1 changed
+  // since the last draw, and only the canvas's rows they reach (with the filter's
+  // reach beside them) are drawn again, the same pixels a whole draw gives there.
+  draw(scaling, rect, outWidth, outHeight, crtLines, band = null) {
     const context = this.context;
-    context.fillStyle = "#000";
-    context.fillRect(0, 0, outWidth, outHeight);
+    const source = this.source;
+    if (band && source.width && source.height === band.height) {
+      const reach = rect.h / source.height;
+      const top = Math.max(0, Math.floor(rect.y + (band.first - 1) * reach) - 1);
+      const bottom = Math.min(outHeight, Math.ceil(rect.y + (band.last + 1) * reach) + 1);
+      const factor = this.enlarged.height / source.height;
+      context.save();
+      context.beginPath();
+      context.rect(0, top, outWidth, bottom - top);
+      context.clip();
+      this.#paint(scaling, rect, outWidth, outHeight, crtLines,
+        { top: Math.max(0, (band.first - 1) * factor), bottom: Math.min(this.enlarged.height, (band.last + 1) * factor) });
+      context.restore();
+      return;
+    }
+    this.#paint(scaling, rect, outWidth, outHeight, crtLines, null);
+  }
+
+  #paint(scaling, rect, outWidth, outHeight, crtLines, enlargedRows) {
+    const context = this.context;
+    // Black where the picture leaves room (integer scaling's borders), or before it.
+    if (!this.source.width || rect.x > 0 || rect.y > 0 || rect.w < outWidth || rect.h < outHeight) {
+      context.fillStyle = "#000";
+      context.fillRect(0, 0, outWidth, outHeight);
+    }
     if (!this.source.width) return;
     let from = this.source;
     if (scaling === "sharp") {
       const w = this.source.width * Math.max(1, Math.floor(rect.w / this.source.width));
       const h = this.source.height * Math.max(1, Math.floor(rect.h / this.source.height));
+      const enlarged = this.enlargedContext;
       if (this.enlarged.width !== w || this.enlarged.height !== h) {
         this.enlarged.width = w;
         this.enlarged.height = h;
+        enlargedRows = null;
       }
-      this.enlargedContext.imageSmoothingEnabled = false;
-      this.enlargedContext.drawImage(this.source, 0, 0, w, h);
+      enlarged.imageSmoothingEnabled = false;
+      if (enlargedRows) {
+        enlarged.save();
+        enlarged.beginPath();
+        enlarged.rect(0, enlargedRows.top, w, enlargedRows.bottom - enlargedRows.top);
+        enlarged.clip();
+      }
+      enlarged.drawImage(this.source, 0, 0, w, h);
+      if (enlargedRows) enlarged.restore();
       from = this.enlarged;
     }
     context.imageSmoothingEnabled = scaling === "sharp";
@@ -331,10 +366,12 @@ export class ZekDisplay {
       first = 0;
       last = height;
     }
+    const whole = width !== this.width || height !== this.height;
     this.width = width;
     this.height = height;
-    if (first < last) this.painter.upload(pixels, width, height, first, last);
-    this.draw();
+    if (first >= last && !whole) return; // the canvas shows it already
+    this.painter.upload(pixels, width, height, first, last);
+    this.draw(whole ? null : { first, last, height });
   }
 
   // Where the picture lies on the canvas, in the canvas's pixels.
@@ -342,8 +379,9 @@ export class ZekDisplay {
     return pictureRect(this.scaling, this.width || 320, this.height || 200, this.canvas.width, this.canvas.height);
   }
 
-  draw() {
-    this.painter.draw(this.scaling, this.rect(), this.canvas.width, this.canvas.height, this.crtLines());
+  // All of the canvas, or only where the rows of `band` reach.
+  draw(band = null) {
+    this.painter.draw(this.scaling, this.rect(), this.canvas.width, this.canvas.height, this.crtLines(), band);
   }
 }
 

@@ -8,7 +8,7 @@
 // for tests); opened or shut, or grown, it sends the window a resize for the picture
 // to make room (picture.js asks it how much).
 const STYLE = `
-#inspector { flex: none; display: flex; gap: 8px; max-height: 100%; overflow: auto; padding: 0 8px;
+#inspector { flex: none; display: flex; gap: 8px; max-height: 100%; overflow: auto; padding: 0 8px; align-self: stretch;
   color: #ccc; font: 12px/1.3 monospace; box-sizing: border-box; }
 #inspector[hidden] { display: none; }
 #inspector > div { min-width: 0; }

@@ -21,6 +21,11 @@ function setHidden(element, hidden) {
   if (element.hidden !== hidden) element.hidden = hidden;
 }
 
+// "0:05.68" as "0:05".
+function wholeSeconds(clock) {
+  return clock.replace(/\.\d+$/, "");
+}
+
 function setDisabled(element, disabled) {
   if (element.disabled !== disabled) element.disabled = disabled;
 }
@@ -49,6 +54,7 @@ export class PlayerBar {
   #dragging = null; // while dragging on the timeline: { share, frame } under the pointer
   #idleTimer = 0;
   #updateQueued = false;
+  #setupSecond = ""; // the setup screen's time as the bar shows it
 
   constructor({ bridge, show, sound, picture, dataFiles }) {
     this.#bridge = bridge;
@@ -217,9 +223,15 @@ export class PlayerBar {
 
   // ---- the bar, the time and the status line, as the show stands now ----------------------
   // Shown when the player's state changes, and at most once an animation frame while
-  // the show runs.
+  // the show runs. The setup screen, which stands still but for its cursor, shows its
+  // time in whole seconds, and the bar is touched only when they change.
   #queueUpdate() {
     if (this.#updateQueued) return;
+    if (this.#show.phase === "setup") {
+      const second = wholeSeconds(this.#bridge.clockText(this.#picture.shownFrame));
+      if (second === this.#setupSecond) return;
+      this.#setupSecond = second;
+    }
     this.#updateQueued = true;
     requestAnimationFrame(() => {
       this.#updateQueued = false;
@@ -236,7 +248,9 @@ export class PlayerBar {
     const known = lastFrame !== null;
     const dragging = this.#dragging;
     const frame = dragging !== null ? dragging.frame : player.frame;
-    const clock = dragging !== null ? this.#bridge.clockText(dragging.frame) : player.clock;
+    const clock = dragging !== null ? this.#bridge.clockText(dragging.frame)
+      : phase === "setup" && !player.seeking ? wholeSeconds(this.#bridge.clockText(this.#picture.shownFrame))
+      : player.clock;
     const playButton = this.#playButton;
     setText(playButton, player.paused || phase === "ended" ? "\u25B6" : "\u275A\u275A");
     setAttribute(playButton, "aria-label", phase === "ended" ? "Play again" : player.paused ? "Play" : "Pause");

@@ -117,7 +117,7 @@ export class Sound extends EventTarget {
         audio.cut = () => node.port.postMessage("cut");
         audio.send = (bytes) => {
           audio.sent += bytes.length;
-          node.port.postMessage(bytes);
+          node.port.postMessage(bytes, [bytes.buffer]); // a copy of its own: handed over, not copied again
         };
       });
     } else {

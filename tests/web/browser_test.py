@@ -464,7 +464,8 @@ def check_sharp_scaling(browser, url, checks, zekdemo, data, workdir):
     spreads = {}
     for scaling in ("sharp", "nearest"):
         page = new_page(browser, 1280, 800)
-        query = "" if scaling == "sharp" else "&scaling=nearest"
+        # WebGL's sharp scaling, asked for where the browser draws WebGL in software.
+        query = "&renderer=webgl" if scaling == "sharp" else "&scaling=nearest"
         page.send("Page.navigate", {"url": f"{url}?hold={SETUP_FRAME}{query}"})
         hold = page.wait_for(f"window.zek && zek.heldFrame === {SETUP_FRAME} && zek.shownFrame === {SETUP_FRAME} && zek.display",
                              "the setup screen held")
@@ -544,6 +545,11 @@ def check_phone(browser, url, checks, zekdemo, data, workdir):
                  "a press held on the picture is the show's mouse button and ends it, as headless",
                  str(run["inputLog"]))
 
+    # Sideways while the show runs: the bar lies over the picture.
+    page.tap("#again")
+    page.wait_for("zek.runs.length === 3 && zek.phase === 'setup'", "the show again")
+    page.tap("#start-silent")
+    page.wait_for("zek.traceLines.some((line) => line.includes('\"scene\":\"A\"'))", "scene A in silence")
     page.resize(844, 390, phone=True)
     try:
         page.wait_for("Math.abs(document.getElementById('picture').getBoundingClientRect().height - 390) <= 2",
@@ -707,7 +713,8 @@ def main():
         # The pictures.
         reference = frame_png(frames_dir, setup_frame)
         bad = scaled_mismatches(setup_shot, reference)
-        checks.check(setup_shot.size[0] > reference.size[0] and bad == 0,
+        # Scaled (the start buttons under it take some of the room: smaller than 720 wide).
+        checks.check(setup_shot.size[0] != reference.size[0] and bad == 0,
                      f"the setup screen at frame {setup_frame} equals the headless frame, scaled "
                      f"from {reference.size} to {setup_shot.size}", f"{bad} pixels differ")
         reference = frame_png(frames_dir, stars_frame)
