@@ -1,24 +1,29 @@
 #!/usr/bin/env python3
-"""What the page costs the processor in headless Chromium, against two floors measured
-in the same run: an idle page of the same size, and a page that does nothing but
+"""What the page costs the processor in headless Chromium (or in WebKitGTK, under Xvfb
+through WebKitWebDriver), against two floors measured in the same run: an idle page of the same size, and a page that does nothing but
 repaint a canvas of the same size at every animation frame (headless Chromium paints
 in software); and, for the still setup screen, whose cursor blinks, a page that
 repaints only the cursor's rows of a text screen's canvas, as often as it changes. Then the show's page: at its still setup screen, during the show, and
-after the show has ended; and the page's frame rate during the show. The figure is
-the scheduler's time of all of Chromium's processes, as a share of one core. Prints
-figures; judges nothing.
+after the show has ended; and the page's frame rate during the show, and which path
+the page took to draw its picture (WebGL, or a 2D canvas where WebGL is drawn in
+software). The figure is the scheduler's time of all of the browser's processes, as a
+share of one core. Prints figures; judges nothing.
 
-    bench/web_cpu.py [--span SECONDS] [SITE_DIR]      (after scripts/build_web.sh;
-                                                        about six minutes at 30 s)
+    bench/web_cpu.py [--span SECONDS] [--engine chromium|webkit] [SITE_DIR]
+                                  (after scripts/build_web.sh; about six minutes at 30 s)
 """
 import argparse
 import glob
+import json
 import os
 import shutil
+import socket
+import subprocess
 import sys
 import tempfile
 import threading
 import time
+import urllib.request
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "web"))
@@ -121,10 +126,112 @@ def serve(directory):
     return servers[0], f"http://127.0.0.1:{servers[0].server_address[1]}/"
 
 
+class ChromiumPage:
+    """Headless Chromium over the DevTools protocol."""
+
+    def __init__(self):
+        self.browser = Browser()
+        self.root = self.browser.process.pid
+        self.page = self.browser.open_page(*VIEWPORT)
+
+    def navigate(self, url):
+        self.page.send("Page.navigate", {"url": url})
+
+    def evaluate(self, expression):
+        return self.page.evaluate(expression)
+
+    def wait_for(self, expression, what):
+        return self.page.wait_for(expression, what)
+
+    def press_c(self):
+        self.page.press("c", "KeyC", 67, "c")
+
+    def close(self):
+        self.browser.close()
+
+
+WEBKIT_DRIVER = "/usr/bin/WebKitWebDriver"
+WEBKIT_BROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+
+
+class WebKitPage:
+    """WebKitGTK's MiniBrowser through WebKitWebDriver (W3C WebDriver over HTTP), on
+    the display in DISPLAY or on an Xvfb of its own."""
+
+    def __init__(self):
+        self.xvfb = None
+        env = dict(os.environ)
+        if not env.get("DISPLAY"):
+            self.xvfb = subprocess.Popen(["Xvfb", ":97", "-screen", "0", "1400x1000x24", "-nolisten", "tcp"],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            env["DISPLAY"] = ":97"
+            time.sleep(1)
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        self.driver = subprocess.Popen([WEBKIT_DRIVER, f"--port={port}"], env=env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.root = self.driver.pid
+        self.base = f"http://127.0.0.1:{port}"
+        for _ in range(100):
+            try:
+                self._call("GET", "/status")
+                break
+            except OSError:
+                time.sleep(0.1)
+        capabilities = {"capabilities": {"alwaysMatch": {
+            "browserName": "MiniBrowser",
+            "webkitgtk:browserOptions": {"binary": WEBKIT_BROWSER, "args": ["--automation"]}}}}
+        self.session = self._call("POST", "/session", capabilities)["sessionId"]
+        self._call("POST", f"/session/{self.session}/window/rect", {"width": VIEWPORT[0], "height": VIEWPORT[1]})
+
+    def _call(self, method, path, body=None):
+        data = json.dumps(body).encode() if body is not None else None
+        request = urllib.request.Request(self.base + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(request, timeout=120) as answer:
+            return json.loads(answer.read())["value"]
+
+    def navigate(self, url):
+        self._call("POST", f"/session/{self.session}/url", {"url": url})
+
+    def evaluate(self, expression):
+        return self._call("POST", f"/session/{self.session}/execute/sync",
+                          {"script": f"return ({expression});", "args": []})
+
+    def wait_for(self, expression, what, limit_seconds=60):
+        deadline = time.monotonic() + limit_seconds
+        while True:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"the page never got to: {what}")
+            time.sleep(0.05)
+
+    def press_c(self):
+        self._call("POST", f"/session/{self.session}/actions", {"actions": [{
+            "type": "key", "id": "keyboard", "actions": [{"type": "keyDown", "value": "c"}, {"type": "keyUp", "value": "c"}]}]})
+
+    def close(self):
+        try:
+            self._call("DELETE", f"/session/{self.session}")
+        except OSError:
+            pass
+        for process in (self.driver, self.xvfb):
+            if process:
+                process.terminate()
+                process.wait()
+
+
+ENGINES = {"chromium": ChromiumPage, "webkit": WebKitPage}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("site", nargs="?", default=os.path.join(here, "..", "build-web", "site"))
     parser.add_argument("--span", type=float, default=30.0, help="seconds a figure is measured over")
+    parser.add_argument("--engine", choices=sorted(ENGINES), default="chromium")
     args = parser.parse_args()
 
     floors = tempfile.mkdtemp(prefix="zek-web-floor-")
@@ -136,11 +243,10 @@ def main():
                        .replace("HEIGHT", str(height)))
     site_server, site_url = serve(args.site)
     floor_server, floor_url = serve(floors)
-    browser = Browser()
-    root = browser.process.pid
+    page = ENGINES[args.engine]()
+    root = page.root
     span = args.span
     try:
-        page = browser.open_page(*VIEWPORT)
         rows = []
 
         def figure(what, value, seconds):
@@ -149,15 +255,18 @@ def main():
 
         for name, what in (("idle.html", "idle page (floor)"), ("repaint.html", "a canvas repainted every frame (floor)"),
                            ("blink.html", "a canvas repainted as a cursor blinks (floor)")):
-            page.send("Page.navigate", {"url": floor_url + name})
+            page.navigate(floor_url + name)
             time.sleep(3)
             figure(what, *share(root, span))
 
-        page.send("Page.navigate", {"url": site_url})
+        page.navigate(site_url)
         page.wait_for("window.zek && zek.shownFrame >= 1", "the setup screen")
+        display = page.evaluate("zek.display")
+        print(f"{args.engine}: the picture's path: {display['kind']}"
+              f" (WebGL's renderer: {display.get('renderer', 'not told')})", flush=True)
         time.sleep(3)
         figure("the page, still setup screen", *share(root, span))
-        page.press("c", "KeyC", 67, "c")
+        page.press_c()
         page.wait_for("zek.traceLines.some((line) => line.includes('scene_start'))", "the show")
         first = page.evaluate("[zek.shownFrame, performance.now()]")
         last = first
@@ -176,6 +285,7 @@ def main():
         rate = (last[0] - first[0]) / ((last[1] - first[1]) / 1000)
         print(f"{'the page, frame rate during the show':<44} {rate:6.2f} frames a second "
               f"(the machine's: {25_175_000 / 359_200:.3f})")
+        print(f"{'the page, its sound':<44} {page.evaluate('zek.soundState')}")
         time.sleep(2)
         figure("the page, after the show has ended", *share(root, span))
         floor = dict(rows)
@@ -185,7 +295,7 @@ def main():
         setup = floor["the page, still setup screen"]
         print(f"the still setup screen against the blinking floor: {setup - blink:+.1f} points")
     finally:
-        browser.close()
+        page.close()
         site_server.shutdown()
         floor_server.shutdown()
         shutil.rmtree(floors, ignore_errors=True)
