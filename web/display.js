@@ -134,19 +134,68 @@ const FRAGMENT = `
 // The renderers that draw WebGL on the processor.
 const SOFTWARE_RENDERERS = /swiftshader|llvmpipe|softpipe|software|basic render|lavapipe/i;
 
-// What draws WebGL in this browser, by the renderer's name where the browser tells it,
-// and whether it is software: a browser that draws it in software also refuses a
-// context that must not be slow.
+// A draw that a graphics processor finishes in a millisecond or two takes software
+// WebGL tens of them (ms).
+const SOFTWARE_DRAW_MS = 6;
+
+// What draws WebGL in this browser, and whether it is software: by the renderer's name
+// where the browser tells it; a browser that draws it in software may also refuse a
+// context that must not be slow; and where it tells neither (WebKit names no
+// renderer), by how long a few draws of a picture's size take.
 export function webglRenderer() {
   const probe = document.createElement("canvas");
-  const gl = probe.getContext("webgl");
+  const gl = probe.getContext("webgl", { antialias: false, depth: false });
   if (!gl) return null;
   const info = gl.getExtension("WEBGL_debug_renderer_info");
   const name = String((info && gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) || gl.getParameter(gl.RENDERER) || "");
   const careful = document.createElement("canvas").getContext("webgl", { failIfMajorPerformanceCaveat: true });
+  let software = SOFTWARE_RENDERERS.test(name) || !careful;
+  let drawMs = null;
+  if (!software) {
+    drawMs = timeDraws(gl, probe);
+    software = drawMs > SOFTWARE_DRAW_MS;
+  }
   const lose = gl.getExtension("WEBGL_lose_context");
   if (lose) lose.loseContext();
-  return { name, software: SOFTWARE_RENDERERS.test(name) || !careful };
+  return { name: name + (drawMs === null ? "" : `, ${drawMs.toFixed(1)} ms a draw`), software };
+}
+
+// The middle time of a few draws of a filtered 320x200 texture over 960x720 pixels,
+// each waited for (ms).
+function timeDraws(gl, canvas) {
+  canvas.width = 960;
+  canvas.height = 720;
+  gl.viewport(0, 0, 960, 720);
+  const program = gl.createProgram();
+  const sources = [[gl.VERTEX_SHADER, "attribute vec2 p; varying vec2 t; void main() { t = p; gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0); }"],
+    [gl.FRAGMENT_SHADER, "precision mediump float; uniform sampler2D s; varying vec2 t;" +
+      " void main() { vec2 a = floor(t * 320.0); vec2 w = t * 320.0 - a - 0.5;" +
+      " gl_FragColor = texture2D(s, (a + 0.5 + w - clamp(w, -0.3, 0.3)) / 320.0); }"]];
+  for (const [type, text] of sources) {
+    const shader = gl.createShader(type);
+    gl.shaderSource(shader, text);
+    gl.compileShader(shader);
+    gl.attachShader(program, shader);
+  }
+  gl.linkProgram(program);
+  gl.useProgram(program);
+  gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+  gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([0, 0, 1, 0, 0, 1, 1, 1]), gl.STATIC_DRAW);
+  gl.enableVertexAttribArray(0);
+  gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+  gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+  gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 320, 200, 0, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(320 * 200 * 4));
+  gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR);
+  const pixel = new Uint8Array(4);
+  const times = [];
+  for (let i = 0; i < 6; ++i) {
+    const start = performance.now();
+    gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+    gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+    if (i > 0) times.push(performance.now() - start); // the first compiles the shaders
+  }
+  times.sort((a, b) => a - b);
+  return times[times.length >> 1];
 }
 
 class GlPainter {
