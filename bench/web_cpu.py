@@ -268,6 +268,8 @@ def main():
         figure("the page, still setup screen", *share(root, span))
         page.press_c()
         page.wait_for("zek.traceLines.some((line) => line.includes('scene_start'))", "the show")
+        time.sleep(1)
+        print(f"{'the page, its sound at the show':<44} {page.evaluate('zek.soundState')}", flush=True)
         first = page.evaluate("[zek.shownFrame, performance.now()]")
         last = first
         spans = []
@@ -285,7 +287,6 @@ def main():
         rate = (last[0] - first[0]) / ((last[1] - first[1]) / 1000)
         print(f"{'the page, frame rate during the show':<44} {rate:6.2f} frames a second "
               f"(the machine's: {25_175_000 / 359_200:.3f})")
-        print(f"{'the page, its sound':<44} {page.evaluate('zek.soundState')}")
         time.sleep(2)
         figure("the page, after the show has ended", *share(root, span))
         floor = dict(rows)
