@@ -83,8 +83,12 @@ export class PlayerBar {
     this.#listenToTimeline();
     this.#stage.addEventListener("touchstart", () => this.wake(), { passive: true });
     document.addEventListener("fullscreenchange", () => this.#showFullscreen());
+    // Escape leaves the filled stage, as it leaves fullscreen, and is not the show's key then.
     document.addEventListener("keydown", (event) => {
-      if (event.key === "Escape" && this.#stage.classList.contains("filled")) this.#fill(false);
+      if (event.key !== "Escape" || !this.#stage.classList.contains("filled")) return;
+      event.preventDefault();
+      event.stopPropagation();
+      this.#fill(false);
     });
 
     show.addEventListener("change", () => this.update());

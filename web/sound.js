@@ -8,8 +8,8 @@
 //
 // A phone mutes a page's Web Audio with its silent switch unless the page plays as a
 // media player does: the page asks for a playback audio session where the browser has
-// one, and elsewhere on a touch screen plays a silent media element beside its sound,
-// started in the same tap.
+// one, and elsewhere on an iPhone or an iPad plays a silent media element beside its
+// sound, started in the same tap.
 import { ByteFeed } from "./audio_feed.js";
 import { stored, store } from "./settings.js";
 
@@ -174,8 +174,8 @@ export class Sound extends EventTarget {
   }
 
   // A playback audio session where the browser has one (the silent switch then leaves
-  // the show's sound alone); elsewhere, on a touch screen, a silent media element
-  // looping beside it, started within the tap.
+  // the show's sound alone); elsewhere, where there is such a switch, a silent media
+  // element looping beside it, started within the tap.
   #askForPlayback() {
     if (navigator.audioSession) {
       try {
@@ -185,7 +185,7 @@ export class Sound extends EventTarget {
       }
       return;
     }
-    if (!(navigator.maxTouchPoints > 0)) return;
+    if (!silentSwitch()) return;
     const element = document.createElement("audio");
     element.src = silentWave();
     element.loop = true;
@@ -324,6 +324,13 @@ export class Sound extends EventTarget {
     const title = muted ? "Muted: press to hear the sound" : "Press to mute the sound";
     if (button.title !== title) button.title = title;
   }
+}
+
+// Whether the page runs on a phone or tablet with a ring/silent switch (an iPhone's or
+// an iPad's browser, each of them WebKit; an iPad tells a Mac's platform, with a touch
+// screen): where a media element beside the sound keeps the switch from muting it.
+function silentSwitch() {
+  return /iPhone|iPad|iPod/.test(navigator.userAgent) || (navigator.platform === "MacIntel" && navigator.maxTouchPoints > 1);
 }
 
 // A second of silence as a WAV file, 8 kHz, 8 bits (128 is silence).

@@ -7,6 +7,7 @@ a second visit without the server. Each check opens a page of its own.
     tests/web/page_test.py SITE_DIR
 """
 import io
+import json
 import os
 import shutil
 import sys
@@ -331,6 +332,51 @@ def check_phone_browser(browser, url, checks):
     page.evaluate("window.close()")
 
 
+# An older iPhone's browser: no audio session; media elements played are counted.
+OLD_PHONE_BROWSER = """
+window.mediaPlayed = [];
+const play = HTMLMediaElement.prototype.play;
+HTMLMediaElement.prototype.play = function () { window.mediaPlayed.push({ loop: this.loop }); return play.call(this); };
+"""
+IPHONE = ("Mozilla/5.0 (iPhone; CPU iPhone OS 15_8 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+          "Version/15.6 Mobile/15E148 Safari/604.1")
+
+
+def check_old_phone_browser(browser, url, checks):
+    """Where an iPhone's browser has no audio session, the tap on Start with sound also
+    plays a silent looping media element, which keeps the silent switch from muting
+    the show."""
+    page = browser.open_page(*PHONE_UPRIGHT, phone=True)
+    page.send("Emulation.setUserAgentOverride", {"userAgent": IPHONE, "platform": "iPhone"})
+    page.send("Page.addScriptToEvaluateOnNewDocument", {"source": OLD_PHONE_BROWSER})
+    page.send("Page.navigate", {"url": url})
+    page.wait_for(SETUP, "the setup screen")
+    page.tap("#start-sound")
+    page.wait_for(SCENE_A, "the show")
+    played = page.evaluate("mediaPlayed")
+    checks.check(any(p["loop"] for p in played), "without an audio session on an iPhone, the tap plays a silent "
+                 "looping media element beside the sound", str(played))
+    page.evaluate("window.close()")
+
+
+def check_manifest(browser, url, checks):
+    """The page is installable: its manifest reads without error, names the page, shows
+    it standalone, and its icons are PNGs of the sizes they claim, up to 512 px."""
+    page = open_page(browser, url, DESKTOP)
+    page.wait_for(SETUP, "the setup screen")
+    manifest = page.send("Page.getAppManifest")
+    data = json.loads(manifest.get("data") or "{}")
+    icons = page.evaluate("""Promise.all((%s).map(async (icon) => {
+        const image = new Image(); image.src = new URL(icon.src, location.href).href; await image.decode();
+        return [icon.sizes, `${image.naturalWidth}x${image.naturalHeight}`, icon.type]; }))""" % json.dumps(data.get("icons", [])))
+    sizes = {claimed for claimed, real, kind in icons if claimed == real and kind == "image/png"}
+    checks.check(not manifest.get("errors") and data.get("name") and data.get("display") == "standalone"
+                 and len(sizes) == len(icons) and {"192x192", "512x512"} <= sizes,
+                 "the manifest names the page, shows it standalone, and its icons are PNGs of their sizes",
+                 f"{manifest.get('errors')} {data.get('name')!r} {icons}")
+    page.evaluate("window.close()")
+
+
 SET_VISIBILITY = """((state) => { Object.defineProperty(document, 'visibilityState', { value: state, configurable: true });
   Object.defineProperty(document, 'hidden', { value: state === 'hidden', configurable: true });
   document.dispatchEvent(new Event('visibilitychange')); })"""
@@ -451,7 +497,7 @@ def main():
     try:
         for check in (check_sideways_start_and_end, check_touch_targets, check_room_follows,
                       check_inspector_on_phone, check_words, check_no_sound_device, check_software_webgl,
-                      check_phone_browser, check_out_of_sight):
+                      check_phone_browser, check_old_phone_browser, check_out_of_sight, check_manifest):
             try:
                 check(browser, url, checks)
             except ProtocolError as error:
