@@ -113,7 +113,8 @@ def share(root, seconds, still_going=lambda: True):
         time.sleep(0.5)
     after = cpu_ns(root)
     elapsed = time.monotonic() - start
-    used = sum(after[pid] - before.get(pid, 0) for pid in after)
+    # A thread that ended meanwhile takes its time with it: a process is never counted below 0.
+    used = sum(max(0, after[pid] - before.get(pid, 0)) for pid in after)
     return 100 * used / 1e9 / elapsed, elapsed
 
 

@@ -75,11 +75,13 @@ export class Picture extends EventTarget {
   // picture is scaled into it (or, integer scaling, into the middle of it).
   layout() {
     const ratio = window.devicePixelRatio || 1;
-    // Sideways on a phone, the bar lies over the running show's picture; while there is
-    // something to press under the picture, or the inspector is open, it keeps its own
-    // room, and covers nothing.
-    const phoneSideways = matchMedia("(orientation: landscape) and (max-height: 540px)").matches;
-    this.#stage.classList.toggle("overlay", phoneSideways && this.#prompt.hidden && !this.#inspector.open);
+    // Fullscreen (or filling the viewport) and sideways on a phone, the bar lies over the
+    // running show's picture; while there is something to press under the picture, or
+    // the inspector is open, it keeps its own room, and covers nothing.
+    const stage = this.#stage;
+    const whole = document.fullscreenElement === stage || stage.classList.contains("filled")
+      || matchMedia("(orientation: landscape) and (max-height: 540px)").matches;
+    stage.classList.toggle("overlay", whole && this.#prompt.hidden && !this.#inspector.open);
     const room = this.#screen.getBoundingClientRect();
     // The inspector's panel, when open, takes its room beside or under it.
     const taken = this.#inspector.room();

@@ -216,7 +216,7 @@ export class PlayerBar {
     const stage = this.#stage;
     stage.classList.remove("idle");
     clearTimeout(this.#idleTimer);
-    if (this.fullscreen || stage.classList.contains("overlay")) {
+    if (stage.classList.contains("overlay")) {
       this.#idleTimer = setTimeout(() => {
         if (this.#dragging === null && !stage.contains(document.activeElement === document.body ? null : document.activeElement)) {
           stage.classList.add("idle");

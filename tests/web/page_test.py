@@ -177,6 +177,26 @@ def check_room_follows(browser, url, checks):
     page.evaluate("window.close()")
 
 
+def check_fullscreen_start(browser, url, checks):
+    """Fullscreen at the setup screen, the bar keeps out of the start buttons' way."""
+    page = open_page(browser, url, DESKTOP)
+    page.wait_for(SETUP, "the setup screen")
+    page.click("#fullscreen")
+    try:
+        page.wait_for("document.fullscreenElement !== null", "fullscreen", limit_seconds=5)
+    except ProtocolError:
+        checks.check(False, "fullscreen at the setup screen", "the browser did not go fullscreen")
+        page.evaluate("window.close()")
+        return
+    settle(page)
+    settle(page)
+    checks.check(hit(page, "#start-sound") and hit(page, "#start-silent"),
+                 "fullscreen at the setup screen, the start buttons are reached by a click",
+                 f"{rect(page, '#start-sound')} / bar {rect(page, '#bar')}")
+    page.evaluate("document.exitFullscreen()")
+    page.evaluate("window.close()")
+
+
 def check_inspector_on_phone(browser, url, checks):
     """The inspector open on a phone: upright, the bar stays on the screen and the video
     memory's view fits its width; sideways, the bar covers none of the panel."""
@@ -243,8 +263,9 @@ def check_words(browser, url, checks):
                  "the mute button keeps one name, not pressed while the sound is not muted", str(names))
     page.evaluate("window.close()")
 
-    for away, leave in (("a seek", "zek.seek(zek.player.frame + 700)"), ("the end", "zek.act('end')"),
-                        ("a step", "zek.act('step')")):
+    elsewhere = "!zek.player.seeking && zek.player.frame !== {linked} && zek.shownFrame === zek.player.frame"
+    for away, leave, there in (("a seek", "zek.seek(zek.player.frame + 700)", elsewhere),
+                               ("the end", "zek.act('end')", "zek.ended"), ("a step", "zek.act('step')", elsewhere)):
         page = open_page(browser, url + "#t=83.4", DESKTOP)
         page.wait_for("window.zek && zek.player.paused && !zek.player.seeking && zek.shownFrame > 5000",
                       "the link's moment")
@@ -253,8 +274,7 @@ def check_words(browser, url, checks):
                              "document.getElementById('messages').textContent", "the link's words")
         linked = page.evaluate("zek.player.frame")
         page.evaluate(leave)
-        page.wait_for(f"zek.ended || (!zek.player.seeking && zek.player.frame !== {linked} && "
-                      "zek.shownFrame === zek.player.frame)", f"the show after {away}")
+        page.wait_for(there.format(linked=linked), f"the show after {away}")
         settle(page)
         left = page.evaluate("!document.getElementById('messages').hidden && "
                              "document.getElementById('messages').textContent")
@@ -312,12 +332,15 @@ def check_phone_browser(browser, url, checks):
     again lets it go; a tap on Start with sound asks for a playback audio session."""
     page = open_page(browser, url, PHONE_UPRIGHT, phone=True, before_load=PHONE_BROWSER)
     page.wait_for(SETUP, "the setup screen")
-    page.tap("#start-sound")
-    page.wait_for(SCENE_A, "the show")
-    session = page.evaluate("navigator.audioSession.type")
-    checks.check(session == "playback", "the sound asks for a playback audio session", session)
     page.tap("#fullscreen")
     settle(page)
+    settle(page)
+    reached = hit(page, "#start-sound")
+    page.tap("#start-sound")
+    page.wait_for(SCENE_A, "the show")
+    checks.check(reached, "filling the viewport at the setup screen, Start with sound is reached by a tap")
+    session = page.evaluate("navigator.audioSession.type")
+    checks.check(session == "playback", "the sound asks for a playback audio session", session)
     settle(page)
     stage, picture = rect(page, "#stage"), rect(page, "#picture")
     filled = (abs(stage["w"] - PHONE_UPRIGHT[0]) <= 1 and abs(stage["h"] - PHONE_UPRIGHT[1]) <= 1
@@ -495,7 +518,7 @@ def main():
     browser = Browser()
     workdir = tempfile.mkdtemp(prefix="zek-page-test-")
     try:
-        for check in (check_sideways_start_and_end, check_touch_targets, check_room_follows,
+        for check in (check_sideways_start_and_end, check_touch_targets, check_room_follows, check_fullscreen_start,
                       check_inspector_on_phone, check_words, check_no_sound_device, check_software_webgl,
                       check_phone_browser, check_old_phone_browser, check_out_of_sight, check_manifest):
             try:
