@@ -177,6 +177,37 @@ def check_room_follows(browser, url, checks):
     page.evaluate("window.close()")
 
 
+def check_safe_area(browser, url, checks):
+    """On a phone with a notch and rounded corners, upright and sideways, at the setup
+    screen and during the show: the picture, the bar and the start buttons keep out of
+    the safe-area insets."""
+    for size, insets in ((PHONE_UPRIGHT, {"top": 47, "left": 0, "right": 0, "bottom": 34}),
+                         (PHONE_SIDEWAYS, {"top": 0, "left": 47, "right": 47, "bottom": 21})):
+        page = browser.open_page(*size, phone=True)
+        page.send("Emulation.setSafeAreaInsetsOverride", {"insets": insets})
+        page.send("Page.navigate", {"url": url})
+        page.wait_for(SETUP, "the setup screen")
+        safe = {"x": insets["left"], "y": insets["top"], "w": size[0] - insets["left"] - insets["right"],
+                "h": size[1] - insets["top"] - insets["bottom"]}
+        outside = []
+        for step in ("setup", "running"):
+            if step == "running":
+                page.tap("#start-silent")
+                page.wait_for(SCENE_A, "the show")
+                page.evaluate("document.getElementById('stage').dispatchEvent(new Event('touchstart'))")
+            settle(page)
+            for selector in ("#picture", "#bar") + (("#start-sound", "#start-silent") if step == "setup" else ()):
+                box = rect(page, selector)
+                # Upright, the page scrolls: what lies below the screen is not in the inset.
+                if box["y"] >= size[1]:
+                    continue
+                if not inside(box, safe):
+                    outside.append(f"{step} {selector} {box}")
+        checks.check(not outside, f"at {size[0]}x{size[1]} with a notch, the picture, the bar and the start buttons "
+                     "keep out of the safe-area insets", "; ".join(outside))
+        page.evaluate("window.close()")
+
+
 def check_fullscreen_start(browser, url, checks):
     """Fullscreen at the setup screen, the bar keeps out of the start buttons' way."""
     page = open_page(browser, url, DESKTOP)
@@ -518,7 +549,7 @@ def main():
     browser = Browser()
     workdir = tempfile.mkdtemp(prefix="zek-page-test-")
     try:
-        for check in (check_sideways_start_and_end, check_touch_targets, check_room_follows, check_fullscreen_start,
+        for check in (check_sideways_start_and_end, check_touch_targets, check_room_follows, check_fullscreen_start, check_safe_area,
                       check_inspector_on_phone, check_words, check_no_sound_device, check_software_webgl,
                       check_phone_browser, check_old_phone_browser, check_out_of_sight, check_manifest):
             try:
