@@ -185,7 +185,7 @@ export class Sound extends EventTarget {
       }
       return;
     }
-    if (!silentSwitch()) return;
+    if (this.#keepAlive || !silentSwitch()) return;
     const element = document.createElement("audio");
     element.src = silentWave();
     element.loop = true;
