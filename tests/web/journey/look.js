@@ -139,6 +139,25 @@
       }
     }
     findings.push(...pictureFindings(vw, vh));
+    findings.push(...viewFindings(vw, vh));
+    return findings;
+  }
+
+  // The other pictures on the page (the inspector's views): whole across the screen,
+  // and nothing lying on them where they are in sight.
+  function viewFindings(vw, vh) {
+    const findings = [];
+    for (const view of document.querySelectorAll("canvas:not(#picture), img")) {
+      if (!visible(view)) continue;
+      const box = view.getBoundingClientRect();
+      const what = name(view);
+      if (box.left < -0.5 || box.right > vw + 0.5) findings.push(`${what} (${Math.round(box.width)}x${Math.round(box.height)}) is cut at the screen's edge, x ${Math.round(box.left)}..${Math.round(box.right)} (width ${vw})`);
+      for (const [where, x, y] of points(box)) {
+        if (x < 0 || y < 0 || x >= vw || y >= vh) continue;
+        const hit = document.elementFromPoint(x, y);
+        if (hit !== view) findings.push(`${what}: at its ${where} (${Math.round(x)}, ${Math.round(y)}) lies ${name(hit)}`);
+      }
+    }
     return findings;
   }
 
