@@ -69,7 +69,7 @@ class PuppeteerSession extends Session {
             ...(touch ? { "ui.primaryPointerCapabilities": 1, "ui.allPointerCapabilities": 1, "dom.w3c_touch_events.enabled": 1,
               "ui.useOverlayScrollbars": 1 } : {}) } }
       : { browser: "chrome", executablePath: ENGINES.chromium.executable, headless: true, args: chromiumFlags };
-    const browser = await puppeteer.launch({ ...options, protocolTimeout: 120_000 });
+    const browser = await puppeteer.launch({ ...options, protocolTimeout: 45_000 });
     return { close: () => browser.close(), open: (size) => PuppeteerSession.open(engine, browser, size) };
   }
 

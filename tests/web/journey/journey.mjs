@@ -299,9 +299,27 @@ class Journey {
       `${JSON.stringify(ended)} ${run.inputLog.join(",")}: ${run.traceLines.length} lines / ${headlessRun.trace.length}`);
   }
 
+  // Presses a control as a person does and waits for what it should do; where the
+  // press does not do it (another control took it), that fails, and the control is
+  // clicked from the page's side so that the journey goes on.
+  async act(id, effect, what, seconds = 10) {
+    await this.press(id);
+    let done = await this.page.waitFor(effect, what, seconds).catch(() => null);
+    this.checks.check(done !== null, `a press on #${id} ${what}`,
+      `${await this.page.eval(`(() => { const e = document.getElementById(${JSON.stringify(id)}); const r = e.getBoundingClientRect();
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return "at its centre lies " + (hit ? (hit.id ? "#" + hit.id : hit.tagName) : "nothing"); })()`)}; the status: ${await this.page.eval("zek.status")}`);
+    if (done === null) {
+      await this.page.eval(`(document.getElementById(${JSON.stringify(id)}).click(), true)`);
+      done = await this.page.waitFor(effect, what, 60);
+    }
+    return done;
+  }
+
   async run() {
     const { page, checks, url } = this;
     const desktop = this.size.name === "desktop";
+    const sceneA = "zek.traceLines.some((l) => l.includes('\"scene\":\"A\"'))";
     await page.goto(url);
     await page.waitFor("window.zek && zek.phase === 'setup' && zek.shownFrame >= 20 && !document.getElementById('start').hidden",
       "the setup screen", 60);
@@ -324,12 +342,8 @@ class Journey {
       "Link at the setup screen makes no link to a moment of the setup", setupWords.match(/.*#t=.*/)?.[0] ?? "");
 
     // Start with sound, pressed where a person presses it.
-    await this.press("start-sound");
-    const started = await page.waitFor("zek.phase === 'running' || zek.inputLog.length > 0 ? true : null", "the start", 5).catch(() => false);
-    checks.check(started && (await page.eval("zek.inputLog[0] ? zek.inputLog[0].endsWith(':c') : false")),
-      "a press on Start with sound starts the show with sound", await page.eval("zek.status"));
-    if (!started) await page.eval("document.getElementById('start-sound').click()");
-    await page.waitFor("zek.traceLines.some((l) => l.includes('\"scene\":\"A\"')) && zek.lastFrame", "scene A and the survey", 60);
+    await this.act("start-sound", "zek.inputLog.length > 0 && zek.inputLog[0].endsWith(':c')", "starts the show with sound");
+    await page.waitFor(`${sceneA} && zek.lastFrame`, "scene A and the survey", 60);
     await this.look("mid-show, the bar out of sight");
 
     // The frame rate, a few seconds of scene A.
@@ -346,8 +360,9 @@ class Journey {
       "the sound plays once it runs", JSON.stringify(await page.eval("zek.audio")));
 
     // Link while the show runs; the message line appears.
-    await this.press("link");
-    await page.waitFor("zek.link", "the link");
+    await this.wakeBar();
+    const before = JSON.stringify(await page.eval("zek.link"));
+    await this.act("link", `zek.link && zek.link !== ${before}`, "makes a link to the moment");
     await this.wakeBar();
     await this.look("after Link, the show running");
     if (desktop) {
@@ -371,61 +386,51 @@ class Journey {
 
     // The next scene.
     await this.wakeBar();
-    const scene = await page.eval("zek.player.scene");
-    await this.press("scene-next");
-    const nextScene = await page.waitFor(`!zek.player.seeking && zek.player.scene && zek.player.scene > ${JSON.stringify(scene ?? "")} && zek.player.scene`,
-      "the next scene", 60).catch(() => null);
-    checks.check(nextScene !== null, `Next scene goes on from scene ${scene}`, String(await page.eval("zek.player.scene")));
+    const scene = JSON.stringify((await page.eval("zek.player.scene")) ?? "");
+    await this.act("scene-next", `!zek.player.seeking && zek.player.scene && zek.player.scene > ${scene} && zek.player.scene`,
+      `goes on from scene ${scene} to the next`, 60);
 
     // Pause, a step, Link while paused.
     await this.wakeBar();
-    await this.press("play");
+    await this.act("play", "zek.player.paused", "pauses the show");
     const paused = await this.pausedPicture("paused");
     await this.wakeBar();
-    await this.press("step");
-    await page.waitFor(`zek.player.frame === ${paused + 1}`, "the step", 30).catch(() => null);
+    await this.act("step", `zek.player.frame === ${paused + 1}`, "steps a frame on", 30);
     await this.pausedPicture("a step on");
     await this.wakeBar();
-    await this.press("link");
+    const earlier = JSON.stringify(await page.eval("zek.link"));
+    await this.act("link", `zek.link && zek.link !== ${earlier}`, "makes a link to the paused moment");
     await sleep(300);
     await this.wakeBar();
     await this.look("paused, after Link", { tab: true });
 
     // End while paused.
     await this.wakeBar();
-    await this.press("end");
+    await this.act("end", "zek.ended", "ends the paused show", 30);
     await this.endedAsHeadless("End while paused");
     await this.afterTheEnd("after the end");
     await this.shot("ended");
 
     // Play again, Start in silence.
-    await this.press("again");
-    await page.waitFor("zek.phase === 'setup' && !document.getElementById('start').hidden", "the setup screen again", 60);
+    await this.act("again", "zek.phase === 'setup' && !document.getElementById('start').hidden", "brings the setup screen again", 60);
     await this.look("the setup screen again", { next: ["start-sound", "start-silent"] });
-    await this.press("start-silent");
-    const silent = await page.waitFor("zek.inputLog.length > 0 && zek.traceLines.some((l) => l.includes('\"scene\":\"A\"')) && zek.inputLog", "scene A in silence", 60)
-      .catch(() => null);
-    checks.check(silent && !silent[0].endsWith(":c"), "a press on Start in silence starts the show in silence", JSON.stringify(silent));
-    if (!silent) throw new Error("the silent show did not start");
+    await this.act("start-silent", "zek.inputLog.length > 0 && !zek.inputLog[0].endsWith(':c')", "starts the show in silence");
+    await page.waitFor(sceneA, "scene A in silence", 60);
     await sleep(500);
     const silentMute = await this.muteWords();
     checks.check(silentMute !== "Sound", "in a silent show, the mute button does not say the sound is on", silentMute);
 
     // The inspector.
     await this.wakeBar();
-    await this.press("inspector-button");
-    const frame = await page.waitFor("zek.inspector.open && zek.inspector.frame >= 0 && zek.inspector.frame + 1", "the inspector's views", 30)
-      .catch(() => null);
-    checks.check(frame !== null, "the inspector opens with its views");
+    await this.act("inspector-button", "zek.inspector.open && zek.inspector.frame >= 0", "opens the inspector with its views", 30);
     await this.wakeBar();
     await this.look("the inspector open", { next: ["inspector-button", "end"] });
     await this.wakeBar();
-    await this.press("inspector-button");
-    await page.waitFor("!zek.inspector.open", "the inspector shut", 10).catch(() => null);
+    await this.act("inspector-button", "!zek.inspector.open", "shuts the inspector");
 
     // End while running.
     await this.wakeBar();
-    await this.press("end");
+    await this.act("end", "zek.ended", "ends the running show", 30);
     await this.endedAsHeadless("End while running");
     await this.afterTheEnd("after the end of the silent show");
   }
@@ -450,8 +455,9 @@ class Journey {
   }
 }
 
-// A page where the engine has no element fullscreen: Fullscreen fills the screen with
-// the picture, or is not offered.
+// A page where the engine has no element fullscreen: Fullscreen makes the stage fill
+// the screen and the picture as wide or as tall as the screen (but for a margin), or
+// is not offered.
 async function checkNoFullscreen(session, checks, url) {
   await session.goto(`${url}?without=nofullscreen`);
   await session.waitFor("window.zek && zek.phase === 'setup' && zek.shownFrame >= 20", "the setup screen", 60);
@@ -469,7 +475,7 @@ async function checkNoFullscreen(session, checks, url) {
     return { stage: [r.left, r.top, r.width, r.height], picture: [p.width, p.height], w: document.documentElement.clientWidth, h: innerHeight }; })()`);
   const [left, top, width, height] = stage.stage;
   const fills = Math.abs(left) < 1 && Math.abs(top) < 1 && Math.abs(width - stage.w) < 2 && Math.abs(height - stage.h) < 2
-    && (Math.abs(stage.picture[0] - stage.w) < 2 || Math.abs(stage.picture[1] - stage.h) < 2);
+    && (stage.picture[0] >= 0.98 * stage.w || stage.picture[1] >= 0.98 * stage.h);
   checks.check(fills, "without element fullscreen, Fullscreen makes the stage and the picture fill the screen",
     JSON.stringify(stage));
 }

@@ -34,11 +34,16 @@
     return [0, 1, 2].map((i) => top[i] * a + under[i] * (1 - a)).concat([1]);
   };
 
-  // The colour behind an element: its own background and its ancestors', laid over
-  // one another down to the first opaque one (the page's black at the bottom).
-  function background(element) {
+  // The colour behind an element (at a point: of the boxes that hold it): its own
+  // background and its ancestors', laid over one another down to the first opaque one
+  // (the page's black at the bottom).
+  function background(element, point = null) {
     const layers = [];
     for (let node = element; node && node.nodeType === 1; node = node.parentElement) {
+      if (point) {
+        const box = node.getBoundingClientRect();
+        if (point[0] < box.left || point[0] > box.right || point[1] < box.top || point[1] > box.bottom) continue;
+      }
       const colour = rgba(getComputedStyle(node).backgroundColor);
       if (colour[3] > 0) layers.push(colour);
       if (colour[3] >= 1) break;
@@ -230,7 +235,11 @@
       if (element.closest("[disabled], option, script, style")) continue;
       seen.add(element);
       const colour = rgba(getComputedStyle(element).color);
-      const behind = background(element);
+      // Behind the middle of the text itself, which may lie outside its element's box.
+      const range = document.createRange();
+      range.selectNodeContents(text);
+      const box = range.getBoundingClientRect();
+      const behind = background(element, [box.left + box.width / 2, box.top + box.height / 2]);
       const ratio = contrast(over(colour, behind), behind);
       if (ratio < 4.5) findings.push(`${name(element)}: text ${colour.slice(0, 3)} on ${behind.slice(0, 3).map(Math.round)}, contrast ${ratio.toFixed(2)}:1`);
     }
