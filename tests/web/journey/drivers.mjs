@@ -211,7 +211,7 @@ class WebKitSession extends Session {
 
   async key(name) {
     const { Key } = await import("selenium-webdriver");
-    const key = { Tab: Key.TAB, Space: " ", End: Key.END }[name] ?? name;
+    const key = { Tab: Key.TAB, Enter: Key.ENTER, Space: " ", End: Key.END }[name] ?? name;
     await (await this.#actions()).sendKeys(key).perform();
   }
 

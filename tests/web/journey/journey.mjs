@@ -403,6 +403,13 @@ class Journey {
     await sleep(300);
     await this.wakeBar();
     await this.look("paused, after Link", { tab: true });
+    // From the keyboard: Enter on the focused step button steps as a press does.
+    const stepFrom = await page.eval("document.getElementById('step').focus(), zek.player.frame");
+    await page.key("Enter");
+    const stepped = await page.waitFor(`zek.player.frame === ${stepFrom + 1}`, "a step from the keyboard", 5).catch(() => null);
+    checks.check(stepped !== null, "paused: Enter on the focused step button steps a frame on",
+      `frame ${await page.eval("zek.player.frame")} after ${stepFrom}`);
+    await page.eval("(document.activeElement && document.activeElement.blur(), true)");
 
     // End while paused.
     await this.wakeBar();
