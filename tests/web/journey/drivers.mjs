@@ -8,6 +8,7 @@
 import { spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
+import { createServer } from "node:net";
 import { join } from "node:path";
 
 export const ENGINES = {
@@ -76,11 +77,6 @@ class PuppeteerSession extends Session {
   static async open(engine, browser, size) {
     const session = new PuppeteerSession(engine, size);
     session.page = await browser.newPage();
-    session.problems = [];
-    session.page.on("console", (message) => {
-      if (message.type() === "error") session.problems.push(message.text());
-    });
-    session.page.on("pageerror", (error) => session.problems.push(String(error)));
     await session.page.setViewport({ width: size.width, height: size.height, hasTouch: size.touch,
       isMobile: size.touch, isLandscape: size.width > size.height });
     return session;
@@ -140,25 +136,31 @@ class PuppeteerSession extends Session {
 class WebKitSession extends Session {
   static async start() {
     const { Builder } = await import("selenium-webdriver");
-    const port = 4400 + Math.floor(Math.random() * 1000);
+    const port = await freePort();
     const driverProcess = spawn(ENGINES.webkit.executable, [`--port=${port}`], { stdio: "ignore" });
-    await sleep(800);
     const capabilities = { browserName: "MiniBrowser",
       "webkitgtk:browserOptions": { binary: ENGINES.webkit.browser, args: ["--automation"] } };
-    const driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
+    // The driver takes a moment to listen.
+    let driver = null;
+    for (let tries = 0; driver === null; tries++) {
+      try {
+        driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
+      } catch (error) {
+        if (tries >= 50 || driverProcess.exitCode !== null) throw error;
+        await sleep(200);
+      }
+    }
     await driver.manage().window().setRect({ x: 0, y: 0, width: 1400, height: 1000 });
     await driver.manage().setTimeouts({ script: 120_000 });
-    let current = null;
     return {
       close: async () => {
         await driver.quit().catch(() => {});
         driverProcess.kill();
       },
       open: async (size) => {
-        current = new WebKitSession("webkit", size);
-        current.driver = driver;
-        current.problems = [];
-        return current;
+        const session = new WebKitSession("webkit", size);
+        session.driver = driver;
+        return session;
       },
     };
   }
@@ -173,7 +175,6 @@ class WebKitSession extends Session {
     await driver.get(frame.href);
     await driver.wait(async () => (await driver.findElements({ css: "iframe" })).length > 0, 10_000);
     await driver.switchTo().frame(0);
-    // Console errors, gathered by the page's own listener (the driver has no log).
     await this.waitFor("document.readyState === 'complete'", "the page loaded");
     this.touch = await this.eval("matchMedia('(pointer: coarse)').matches");
   }
@@ -231,12 +232,22 @@ class WebKitSession extends Session {
   }
 }
 
+function freePort() {
+  return new Promise((found) => {
+    const server = createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => found(port));
+    });
+  });
+}
+
 export async function startEngine(name, options = {}) {
   return name === "webkit" ? WebKitSession.start(options) : PuppeteerSession.start(name, options);
 }
 
 // ---- what the browsers need around them: a display for WebKit, a sound device ------------
-export function startSurroundings() {
+export async function startSurroundings() {
   const stops = [];
   const env = {};
   const runtime = mkdtempSync(join(tmpdir(), "zek-journey-"));
@@ -250,10 +261,19 @@ export function startSurroundings() {
     env.PULSE_SERVER = `unix:${pulseDir}.socket`;
   }
   if (existsSync("/usr/bin/Xvfb")) {
-    const display = 90 + Math.floor(Math.random() * 400);
-    const xvfb = spawn("/usr/bin/Xvfb", [`:${display}`, "-screen", "0", "1600x1200x24", "-nolisten", "tcp"], { stdio: "ignore" });
+    // The server picks a free display and tells its number.
+    const xvfb = spawn("/usr/bin/Xvfb", ["-displayfd", "1", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
+      { stdio: ["ignore", "pipe", "ignore"] });
     stops.push(() => xvfb.kill());
-    env.DISPLAY = `:${display}`;
+    const display = await new Promise((told) => {
+      let text = "";
+      xvfb.stdout.on("data", (chunk) => {
+        text += chunk;
+        if (text.includes("\n")) told(text.trim());
+      });
+      xvfb.on("exit", () => told(null));
+    });
+    if (display !== null) env.DISPLAY = `:${display}`;
   }
   Object.assign(process.env, env);
   return () => {

@@ -573,7 +573,7 @@ async function main() {
   }
   const [site, zekdemo] = args.map((a) => resolve(a));
   const sizes = sizeNames.map((n) => SIZES.find((s) => `${s.width}x${s.height}` === n) ?? (() => { throw new Error(`no size ${n}`); })());
-  const stop = startSurroundings();
+  const stop = await startSurroundings();
   const server = await startServer(site);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const workdir = mkdtempSync(join(tmpdir(), "zek-journey-runs-"));
