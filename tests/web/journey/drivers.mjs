@@ -26,7 +26,6 @@ export function engineMissing(name) {
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const isRoot = typeof process.getuid === "function" && process.getuid() === 0;
 
 // Evaluated in the page: the expression's value, awaited, as JSON.
 const wrapped = (expression) =>
@@ -60,12 +59,13 @@ class PuppeteerSession extends Session {
   static async start(engine, { touch }) {
     const { default: puppeteer } = await import("puppeteer-core");
     const chromiumFlags = ["--no-first-run", "--disable-gpu", "--disable-quic", "--disable-background-networking",
-      "--disable-component-update", "--autoplay-policy=no-user-gesture-required", "--use-fake-ui-for-media-stream"];
-    // Chromium's sandbox cannot start as root (CI runs as root).
-    if (isRoot) chromiumFlags.push("--no-sandbox");
+      "--disable-component-update",
+      // Chromium's sandbox cannot start as root (CI runs as root), nor as a user where a
+      // container gives no user namespaces: the page is our own.
+      "--no-sandbox"];
     const options = engine === "firefox"
       ? { browser: "firefox", executablePath: ENGINES.firefox.executable, headless: true,
-          extraPrefsFirefox: { "media.autoplay.default": 0, "media.autoplay.blocking_policy": 0,
+          extraPrefsFirefox: {
             // A phone's screen: a finger for a pointer, touch events, scroll bars over the page.
             ...(touch ? { "ui.primaryPointerCapabilities": 1, "ui.allPointerCapabilities": 1, "dom.w3c_touch_events.enabled": 1,
               "ui.useOverlayScrollbars": 1 } : {}) } }
