@@ -27,6 +27,18 @@ export function engineMissing(name) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// What this process started, ended with it however it ends.
+const children = new Set();
+function started(child) {
+  children.add(child);
+  child.on("exit", () => children.delete(child));
+  return child;
+}
+process.on("exit", () => {
+  for (const child of children) child.kill("SIGKILL");
+});
+for (const signal of ["SIGINT", "SIGTERM"]) process.on(signal, () => process.exit(signal === "SIGINT" ? 130 : 143));
+
 // Evaluated in the page: the expression's value, awaited, as JSON.
 const wrapped = (expression) =>
   `Promise.resolve().then(() => (${expression})).then((value) => JSON.stringify(value === undefined ? null : value))`;
@@ -70,7 +82,9 @@ class PuppeteerSession extends Session {
             ...(touch ? { "ui.primaryPointerCapabilities": 1, "ui.allPointerCapabilities": 1, "dom.w3c_touch_events.enabled": 1,
               "ui.useOverlayScrollbars": 1 } : {}) } }
       : { browser: "chrome", executablePath: ENGINES.chromium.executable, headless: true, args: chromiumFlags };
-    const browser = await puppeteer.launch({ ...options, protocolTimeout: 45_000 });
+    // Puppeteer's own signal handlers would close the browser and leave this process
+    // running: the handlers above end it, and puppeteer ends the browser on exit.
+    const browser = await puppeteer.launch({ ...options, protocolTimeout: 45_000, handleSIGINT: false, handleSIGTERM: false });
     return { close: () => browser.close(), open: (size) => PuppeteerSession.open(engine, browser, size) };
   }
 
@@ -137,7 +151,7 @@ class WebKitSession extends Session {
   static async start() {
     const { Builder } = await import("selenium-webdriver");
     const port = await freePort();
-    const driverProcess = spawn(ENGINES.webkit.executable, [`--port=${port}`], { stdio: "ignore" });
+    const driverProcess = started(spawn(ENGINES.webkit.executable, [`--port=${port}`], { stdio: "ignore" }));
     const capabilities = { browserName: "MiniBrowser",
       "webkitgtk:browserOptions": { binary: ENGINES.webkit.browser, args: ["--automation"] } };
     // The driver takes a moment to listen.
@@ -254,16 +268,16 @@ export async function startSurroundings() {
   // A PulseAudio server of our own with a null sink: a sound device for Firefox and WebKit.
   if (existsSync("/usr/bin/pulseaudio")) {
     const pulseDir = join(runtime, "pulse");
-    const pulse = spawn("/usr/bin/pulseaudio", ["--daemonize=no", "--exit-idle-time=-1", "-n",
+    const pulse = started(spawn("/usr/bin/pulseaudio", ["--daemonize=no", "--exit-idle-time=-1", "-n",
       "--load=module-null-sink sink_name=zek_null", `--load=module-native-protocol-unix socket=${pulseDir}.socket`,
-      "--load=module-always-sink"], { stdio: "ignore", env: { ...process.env, PULSE_RUNTIME_PATH: pulseDir, HOME: runtime } });
+      "--load=module-always-sink"], { stdio: "ignore", env: { ...process.env, PULSE_RUNTIME_PATH: pulseDir, HOME: runtime } }));
     stops.push(() => pulse.kill());
     env.PULSE_SERVER = `unix:${pulseDir}.socket`;
   }
   if (existsSync("/usr/bin/Xvfb")) {
     // The server picks a free display and tells its number.
-    const xvfb = spawn("/usr/bin/Xvfb", ["-displayfd", "1", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
-      { stdio: ["ignore", "pipe", "ignore"] });
+    const xvfb = started(spawn("/usr/bin/Xvfb", ["-displayfd", "1", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
+      { stdio: ["ignore", "pipe", "ignore"] }));
     stops.push(() => xvfb.kill());
     const display = await new Promise((told) => {
       let text = "";

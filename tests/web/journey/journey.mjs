@@ -222,7 +222,9 @@ class Journey {
     const shot = PNG.sync.read(await this.page.screenshot());
     const scale = shot.width / this.size.width;
     const findings = [];
-    for (const control of controls) {
+    // Only what is in sight: the layout check tells of the rest.
+    const inSight = (c) => c.left >= 0 && c.top >= 0 && c.left + c.width <= this.size.width && c.top + c.height <= this.size.height;
+    for (const control of controls.filter(inSight)) {
       const counts = new Map();
       const x0 = Math.max(0, Math.ceil((control.left + 3) * scale));
       const x1 = Math.min(shot.width, Math.floor((control.left + control.width - 3) * scale));
