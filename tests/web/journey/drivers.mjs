@@ -154,13 +154,19 @@ class WebKitSession extends Session {
     const driverProcess = started(spawn(ENGINES.webkit.executable, [`--port=${port}`], { stdio: "ignore" }));
     const capabilities = { browserName: "MiniBrowser",
       "webkitgtk:browserOptions": { binary: ENGINES.webkit.browser, args: ["--automation"] } };
-    // The driver takes a moment to listen.
+    // The driver takes a moment to listen; a browser that does not come is given up.
     let driver = null;
     for (let tries = 0; driver === null; tries++) {
       try {
-        driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
+        driver = await Promise.race([
+          new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build(),
+          sleep(60_000).then(() => { throw new Error("WebKitWebDriver started no browser in 60 s"); }),
+        ]);
       } catch (error) {
-        if (tries >= 50 || driverProcess.exitCode !== null) throw error;
+        if (tries >= 50 || driverProcess.exitCode !== null || /no browser/.test(error.message)) {
+          driverProcess.kill();
+          throw error;
+        }
         await sleep(200);
       }
     }
