@@ -77,6 +77,9 @@ class PuppeteerSession extends Session {
       "--no-sandbox"];
     const options = engine === "firefox"
       ? { browser: "firefox", executablePath: ENGINES.firefox.executable, headless: true,
+          // Headless, it needs no display; with the X server of WebKit's, its clipboard
+          // (Link copies) was seen to hang the page's scripts now and then.
+          env: Object.fromEntries(Object.entries(process.env).filter(([name]) => name !== "DISPLAY")),
           extraPrefsFirefox: {
             // A phone's screen: a finger for a pointer, touch events, scroll bars over the page.
             ...(touch ? { "ui.primaryPointerCapabilities": 1, "ui.allPointerCapabilities": 1, "dom.w3c_touch_events.enabled": 1,
