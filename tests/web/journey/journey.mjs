@@ -218,8 +218,12 @@ class Journey {
   // Each drawn menu and button: the colour the engine painted most inside it (its
   // background), against its text colour.
   async drawnContrast() {
+    // Read at the top of the page: not every engine's screenshot follows a scrolled page.
+    const scrolled = await this.page.eval("[scrollX, scrollY]");
+    if (scrolled[0] || scrolled[1]) await this.page.eval("(scrollTo(0, 0), true)");
     const controls = await this.page.eval("zekLook.drawnControls()");
     const shot = PNG.sync.read(await this.page.screenshot());
+    if (scrolled[0] || scrolled[1]) await this.page.eval(`(scrollTo(${scrolled[0]}, ${scrolled[1]}), true)`);
     const scale = shot.width / this.size.width;
     const findings = [];
     // Only what is in sight: the layout check tells of the rest.
