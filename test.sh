@@ -4,7 +4,8 @@
 # the GCC build and packages it, and runs what was installed (scripts/check_install.sh); builds
 # the headless program and the tests with the window off, where SDL's and X11's
 # development files are out of sight; builds the web page and loads it in headless
-# Chromium, and checks side runs in WebAssembly under Node.
+# Chromium, takes it on a person's journey in Chromium, Firefox ESR and WebKitGTK at
+# four sizes, and checks side runs in WebAssembly under Node.
 # Installs the Debian packages it needs first.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -34,6 +35,8 @@ if zek_install_packages "${ZEK_WEB_PACKAGES[@]}" "${ZEK_WEB_TEST_PACKAGES[@]}"; 
     node build-web/side_run_check.js build-web/site/data
     /usr/bin/python3 tests/web/browser_test.py build-web/site build/host/zekdemo
     /usr/bin/python3 tests/web/page_test.py build-web/site
+    echo "== the page's journey in Chromium, Firefox ESR and WebKitGTK, at four sizes"
+    scripts/web_journey.sh build-web/site build/host/zekdemo
 else
     echo "SKIP: the web page's toolchain (${ZEK_WEB_PACKAGES[*]} ${ZEK_WEB_TEST_PACKAGES[*]}) cannot be installed"
 fi

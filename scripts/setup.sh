@@ -19,6 +19,10 @@ ZEK_WEB_PACKAGES=(emscripten)
 # What its test needs besides: a browser to load it, and Pillow to read screenshots
 # (for Debian's /usr/bin/python3).
 ZEK_WEB_TEST_PACKAGES=(chromium python3-pil)
+# The other browser engines of the page's journey (scripts/web_journey.sh), each
+# installed on its own: Firefox ESR; WebKitGTK's driver with its MiniBrowser, under a
+# private X server; a sound server with a null sink for their sound.
+ZEK_WEB_ENGINE_PACKAGES=(firefox-esr webkit2gtk-driver xvfb pulseaudio)
 
 # zek_install_packages PACKAGE...: installs those that are missing.
 zek_install_packages() {
