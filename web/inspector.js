@@ -53,6 +53,9 @@ export class Inspector {
     const aside = this.#aside;
     aside.id = "inspector";
     aside.hidden = true;
+    // The panel scrolls where the screen is small: the keyboard reaches it to scroll it.
+    aside.tabIndex = 0;
+    aside.setAttribute("aria-label", "Inspector");
     aside.innerHTML = `<div><canvas id="inspector-palette" width="256" height="256" aria-label="The palette"></canvas>
 <p id="inspector-entry"></p><pre id="inspector-state"></pre></div>
 <div><canvas id="inspector-memory" aria-label="Video memory"></canvas></div>`;

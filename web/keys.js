@@ -15,13 +15,24 @@ function keyName(event) {
     case "ArrowDown": return "down";
     case "ArrowLeft": return "left";
     case "ArrowRight": return "right";
-    case "Tab": return "tab";
     case "Backspace": return "backspace";
     default: break;
   }
   if (/^F([1-9]|10)$/.test(event.code)) return event.code.toLowerCase();
   if (/^[a-zA-Z0-9]$/.test(event.key)) return event.key;
   return null;
+}
+
+// Whether a key belongs to the page's own controls rather than to the show: Tab and
+// Shift+Tab move the focus from control to control, as on any page, and Enter and the
+// space bar press the button that has the focus. Buttons let go of the focus after a
+// press by a pointer (see below), so a button has it only when the keyboard gave it.
+function controlKey(event) {
+  if (event.code === "Tab") return !event.ctrlKey && !event.altKey && !event.metaKey;
+  const target = event.target;
+  if (target instanceof HTMLInputElement || target instanceof HTMLSelectElement) return true;
+  const pressing = event.code === "Enter" || event.code === "NumpadEnter" || event.code === "Space";
+  return pressing && target instanceof HTMLButtonElement && !event.altKey;
 }
 
 // The player's action for a browser key, as the window's keys: none of them is a key
@@ -58,8 +69,7 @@ export function listenToInput({ bridge, sound, bar }) {
 
   window.addEventListener("keydown", (event) => {
     if (!bridge.ready) return;
-    // A key typed into the page's own controls is theirs.
-    if (event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement) return;
+    if (controlKey(event)) return;
     const action = playerKey(event, bridge, bar);
     if (action) {
       event.preventDefault();
@@ -117,4 +127,11 @@ export function listenToInput({ bridge, sound, bar }) {
   canvas.addEventListener("contextmenu", (event) => event.preventDefault());
   canvas.addEventListener("touchstart", (event) => event.preventDefault(), { passive: false });
   window.addEventListener("pointerdown", () => sound.start(), true);
+  // A button pressed by a mouse, a finger or a pen does not keep the focus: the keys
+  // that follow are the show's (the space bar ends it), not that button's again. A
+  // press from the keyboard (detail 0) leaves the focus where the keyboard put it.
+  document.addEventListener("click", (event) => {
+    const button = event.target instanceof Element ? event.target.closest("button") : null;
+    if (button && event.detail > 0) button.blur();
+  });
 }

@@ -13,6 +13,9 @@
 import { ByteFeed } from "./audio_feed.js";
 import { stored, store } from "./settings.js";
 
+// How long the sound may take to answer a request to start before it counts as refused.
+const RESUME_ANSWER_MS = 1500;
+
 export class Sound extends EventTarget {
   // The feed's figures: the worklet's last report, or the main thread's feed's own.
   figures = null;
@@ -167,10 +170,14 @@ export class Sound extends EventTarget {
 
   #resume(context) {
     const answered = () => {
+      if (this.#asked) return;
       this.#asked = navigator.userActivation ? navigator.userActivation.hasBeenActive : true;
       this.#changed();
     };
     context.resume().then(answered, answered);
+    // A browser without a sound device may leave the request unanswered: after a while
+    // without an answer it counts as one, and the status tells what it can.
+    setTimeout(answered, RESUME_ANSWER_MS);
   }
 
   // A playback audio session where the browser has one (the silent switch then leaves

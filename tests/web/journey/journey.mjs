@@ -268,8 +268,16 @@ class Journey {
     const inOrder = reached.filter((id) => expected.includes(id));
     const missing = expected.filter((id) => !reached.includes(id));
     if (missing.length) findings.push(`not reached by Tab: ${missing.join(", ")} (reached: ${reached.join(", ") || "nothing"})`);
-    if (inOrder.join() !== expected.filter((id) => reached.includes(id)).join()) findings.push(`Tab's order ${inOrder.join(", ")} is not the page's ${expected.join(", ")}`);
-    await this.page.eval("(document.activeElement && document.activeElement.blur(), true)");
+    // Tab goes on from the control a person last pressed (the browsers keep that place
+    // when the focus is let go), round to the top after the last: the page's order,
+    // begun anywhere.
+    const page = expected.filter((id) => reached.includes(id));
+    const start = page.indexOf(inOrder[0]);
+    const fromThere = start < 0 ? page : [...page.slice(start), ...page.slice(0, start)];
+    if (inOrder.join() !== fromThere.join()) findings.push(`Tab's order ${inOrder.join(", ")} is not the page's ${expected.join(", ")}`);
+    // The walk scrolled the page to the controls below the stage; a person scrolls
+    // back before going on.
+    await this.page.eval("(document.activeElement && document.activeElement.blur(), window.scrollTo(0, 0), true)");
     this.checks.none(findings, `${step}: Tab reaches every control in the page's order, the focus shown`);
   }
 
@@ -502,7 +510,9 @@ async function checkNoSoundDevice(session, checks, url) {
   await session.eval("document.getElementById('start-sound').click(), true");
   await session.waitFor("zek.phase === 'running' && zek.traceLines.some((l) => l.includes('\"scene\":\"A\"'))", "the show without sound", 60);
   await journey.press("picture");
-  await sleep(300);
+  // A request to start the sound that is never answered counts as refused after a
+  // while: the words are read after that.
+  await sleep(2500);
   const words = await session.eval("document.body.innerText");
   checks.check(!/until you click or tap/.test(words) && !/click or tap anywhere/.test(words),
     "with no sound device, the page does not ask for a click that cannot start the sound", words.match(/.*click or tap.*/)?.[0]);

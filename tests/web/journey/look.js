@@ -157,8 +157,20 @@
       const box = view.getBoundingClientRect();
       const what = name(view);
       if (box.left < -0.5 || box.right > vw + 0.5) findings.push(`${what} (${Math.round(box.width)}x${Math.round(box.height)}) is cut at the screen's edge, x ${Math.round(box.left)}..${Math.round(box.right)} (width ${vw})`);
+      // A part scrolled out of a box that scrolls is out of sight, not covered: a
+      // person scrolls to it. A box that clips without scrolling hides it for good.
+      const seen = { left: 0, top: 0, right: vw, bottom: vh };
+      for (let node = view.parentElement; node && node !== document.body; node = node.parentElement) {
+        const style = getComputedStyle(node);
+        const scrolls = [style.overflowX, style.overflowY].some((o) => o === "auto" || o === "scroll");
+        if (!scrolls) continue;
+        const clip = node.getBoundingClientRect();
+        Object.assign(seen, { left: Math.max(seen.left, clip.left), top: Math.max(seen.top, clip.top),
+          right: Math.min(seen.right, clip.right - (node.offsetWidth - node.clientWidth)),
+          bottom: Math.min(seen.bottom, clip.bottom - (node.offsetHeight - node.clientHeight)) });
+      }
       for (const [where, x, y] of points(box)) {
-        if (x < 0 || y < 0 || x >= vw || y >= vh) continue;
+        if (x < seen.left || y < seen.top || x >= seen.right || y >= seen.bottom) continue;
         const hit = document.elementFromPoint(x, y);
         if (hit !== view) findings.push(`${what}: at its ${where} (${Math.round(x)}, ${Math.round(y)}) lies ${name(hit)}`);
       }
