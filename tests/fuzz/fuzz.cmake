@@ -14,9 +14,13 @@ zek_fuzz_target(show_fuzz fuzz/show_fuzz.cpp zek_host zekdata_lib)
 # Sequences of player actions, each checked against an uninterrupted run.
 zek_fuzz_target(player_fuzz fuzz/player_fuzz.cpp zek_test_support)
 # Each scene's data from the scene's start (D: the picture show after C).
+add_library(zek_scene_fuzz OBJECT fuzz/scene_fuzz.cpp)
+target_include_directories(zek_scene_fuzz PRIVATE "${ZEK_TESTS_ROOT}")
+target_link_libraries(zek_scene_fuzz PRIVATE zek_host zekdata_lib)
 foreach(scene A B C D E F G H I)
-  zek_fuzz_target(scene_${scene}_fuzz fuzz/scene_fuzz.cpp zek_host zekdata_lib)
-  target_compile_definitions(scene_${scene}_fuzz PRIVATE ZEK_FUZZ_SCENE='${scene}')
+  set(letter "${CMAKE_CURRENT_BINARY_DIR}/scene_${scene}_fuzz_letter.cpp")
+  file(WRITE "${letter}" "extern const char zek_fuzz_scene;\nconst char zek_fuzz_scene = '${scene}';\n")
+  zek_fuzz_target(scene_${scene}_fuzz "${letter}" zek_scene_fuzz zek_host zekdata_lib)
 endforeach()
 # The 21 loads at start, up to the first scene.
 zek_fuzz_target(load_table_fuzz fuzz/load_table_fuzz.cpp zek_host zekdata_lib)

@@ -9,9 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "tests/fuzz/input_rate.hpp"
+
 namespace fuzz_text {
 
+// Counts the input too (tests/fuzz/input_rate.hpp).
 inline std::string_view text_of(const std::uint8_t* data, std::size_t size) {
+    fuzz_rate::count_input();
     return {reinterpret_cast<const char*>(data), size};
 }
 

@@ -22,6 +22,7 @@
 #include "host/core/play/run.hpp"
 #include "platform/machine.hpp"
 #include "store/data_files.hpp"
+#include "tests/fuzz/input_rate.hpp"
 #include "tests/fuzz/scratch_directory.hpp"
 #include "tools/zekdata/zekdata.hpp"
 
@@ -89,6 +90,7 @@ void write_file(std::size_t index, const std::uint8_t* bytes, std::size_t size) 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FreeSet& set = free_set();
+    fuzz_rate::count_input();
     // The free set's files again where the last input changed them.
     for (std::size_t i = 0; i < set.files.size(); ++i) {
         if (set.changed[i]) write_file(i, set.files[i].data(), set.files[i].size());

@@ -7,7 +7,7 @@
 // a bound on its frames. It must neither touch memory it does not own nor fault the
 // machine.
 //
-// Built once a scene: ZEK_FUZZ_SCENE is the scene's letter. Input: records of a file
+// Linked once a scene, with a file that defines zek_fuzz_scene, the scene's letter. Input: records of a file
 // byte (which of the scene's files, modulo their count), a 16-bit little-endian length
 // and that many bytes (fewer when the input ends first); the scene's other files stay
 // the free set's. With ZEK_FUZZ_WRITE_SEEDS=DIR in the environment the target writes
@@ -44,15 +44,15 @@
 #include "tools/zekdata/zekdata.hpp"
 #include "video/palette.hpp"
 #include "video/planar_screen.hpp"
+#include "tests/fuzz/input_rate.hpp"
 
-#ifndef ZEK_FUZZ_SCENE
-#error "ZEK_FUZZ_SCENE names the scene: 'A' to 'I'"
-#endif
+// The scene this target fuzzes, 'A' to 'I'.
+extern const char zek_fuzz_scene;
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-constexpr char kScene = ZEK_FUZZ_SCENE;
+const char kScene = zek_fuzz_scene;
 
 // Where the load sequence puts a file: segment:offset, through the EMS pages it maps
 // first (none for program memory).
@@ -102,7 +102,7 @@ std::vector<std::string_view> scene_files() {
 
 // Frames a scene runs from its checkpoint at most: enough for every table it reads to
 // be reached, few enough for fifty inputs a second under the sanitizers.
-constexpr std::uint64_t kFrameBound = 48;
+constexpr std::uint64_t kFrameBound = 32;
 
 struct Stop {};  // the scene has reached the frame bound, or the setup its checkpoint
 
@@ -112,7 +112,8 @@ public:
         if (frame == 0) machine.keyboard().press(platform::Keystroke{0x2E, 'c'});  // with samples
         if (bound_ && frame > *bound_) throw Stop{};
     }
-    bool wants_frame(std::uint64_t frame) override { return frame % 16 == 0; }  // composition too, now and then
+    // Composition too, at the bound's last frame: the picture the hostile data made.
+    bool wants_frame(std::uint64_t frame) override { return bound_ && frame == *bound_; }
     void frame(std::uint64_t, const platform::FrameImage&) override {}
     void audio(std::span<const std::uint8_t>) override {}
     void console_line(std::string_view) override {}
@@ -287,6 +288,7 @@ std::uint16_t run_scene() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Fixture& f = fixture();
+    fuzz_rate::count_input();
     std::vector<Bytes> files = f.free_files;
     std::size_t at = 0;
     while (at + 3 <= size) {

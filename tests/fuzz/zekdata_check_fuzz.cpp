@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/fuzz/input_rate.hpp"
 #include "tests/fuzz/scratch_directory.hpp"
 #include "tools/zekdata/check.hpp"
 #include "tools/zekdata/zekdata.hpp"
@@ -62,6 +63,7 @@ void write_file(const std::filesystem::path& path, const std::uint8_t* bytes, st
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FreeSet& set = free_set();
+    fuzz_rate::count_input();
     const std::filesystem::path& dir = set.directory.path();
     // The free set's files again where the last input changed them.
     for (std::size_t i = 0; i < set.files.size(); ++i) {
