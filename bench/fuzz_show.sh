@@ -2,9 +2,10 @@
 # Runs the fuzz targets (tests/fuzz/) for a given time and prints, for each, the inputs
 # it ran a second after its setup (a scene's target first brings the show to the
 # scene's start), by the clock and by the processor time it had (on a shared machine
-# the clock's figure falls with the others' load), the goal for it, its inputs in all, its coverage (libFuzzer's cov and ft), its corpus
-# before and after, and any finding. Needs the clang build with the fuzz targets that
-# ./test.sh makes (build-clang-sanitize).
+# the clock's figure falls with the others' load), the goal for it, its inputs in all,
+# its coverage (libFuzzer's cov and ft), its corpus before (seeds + kept) and after,
+# and any finding. Needs the clang build with the fuzz targets that ./test.sh makes
+# (build-clang-sanitize).
 #
 #   bench/fuzz_show.sh [SECONDS] [TARGET...]
 #
@@ -82,7 +83,9 @@ run_target() {
     "$build/tests/${target}_fuzz" -max_total_time="$share" -timeout="$timeout" -print_final_stats=1 \
         -seed="${ZEK_FUZZ_SEED:-0}" -artifact_prefix="$build/fuzz-findings/$target-" \
         "$corpus" "${seed_dirs[@]}" >"$log" 2>&1 || true
-    echo "corpus before: $before after: $(find "$corpus" -type f | wc -l)" >>"$log"
+    local seeds=0
+    [ "${#seed_dirs[@]}" -eq 0 ] || seeds=$(find "${seed_dirs[@]}" -type f | wc -l)
+    echo "corpus before: $before after: $(find "$corpus" -type f | wc -l) seeds: $seeds" >>"$log"
 }
 
 echo "${#targets[@]} targets, $workers at a time, ${share} s each"
@@ -108,7 +111,8 @@ for target in "${targets[@]}"; do
     coverage=$(grep -a -E '^#[0-9]+.*cov: ' "$log" | tail -1)
     cov=$(sed -E 's/.*cov: ([0-9]+).*/\1/' <<<"$coverage")
     ft=$(sed -E 's/.*ft: ([0-9]+).*/\1/' <<<"$coverage")
-    corpus=$(grep -a -o 'corpus before: [0-9]* after: [0-9]*' "$log" | sed -E 's/corpus before: ([0-9]+) after: ([0-9]+)/\1 -> \2/')
+    corpus=$(grep -a -o 'corpus before: [0-9]* after: [0-9]* seeds: [0-9]*' "$log" |
+        sed -E 's/corpus before: ([0-9]+) after: ([0-9]+) seeds: ([0-9]+)/\3+\1 -> \2/')
     findings=$(grep -a -E 'ERROR: |SUMMARY: |runtime error|went wrong|for the text|the loads: |zekdata --check: |has not ended' "$log" |
         sort -u | head -3 | tr '\n' ' ' || true)
     if [ -n "$findings" ] || grep -a -q 'Test unit written' "$log"; then

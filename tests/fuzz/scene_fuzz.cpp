@@ -101,8 +101,16 @@ std::vector<std::string_view> scene_files() {
 }
 
 // Frames a scene runs from its checkpoint at most: enough for every table it reads to
-// be reached, few enough for fifty inputs a second under the sanitizers.
-constexpr std::uint64_t kFrameBound = 32;
+// be reached, few enough for fifty inputs a second under the sanitizers. The picture
+// zoom draws the whole cell picture each frame, and slowly; the picture show reads its
+// palette in its fades, a cheap frame each.
+std::uint64_t frame_bound() {
+    switch (kScene) {
+    case 'D': return 96;
+    case 'F': return 8;
+    default: return 32;
+    }
+}
 
 struct Stop {};  // the scene has reached the frame bound, or the setup its checkpoint
 
@@ -226,10 +234,6 @@ Fixture& fixture() {
     static Fixture* made = [] {
         auto* f = new Fixture;
         for (const std::string_view code : f->codes) f->free_files.push_back(free_file(code));
-        if (const char* seeds = std::getenv("ZEK_FUZZ_WRITE_SEEDS")) {
-            write_seeds(*f, seeds);
-            std::exit(0);
-        }
         const zekdata::TemporaryDirectory data("zek_scene_fuzz");
         if (const std::string failed = zekdata::write_data_files(data.path()); !failed.empty()) {
             std::fprintf(stderr, "%s\n", failed.c_str());
@@ -255,17 +259,15 @@ Fixture& fixture() {
     return *made;
 }
 
-// The picture show, as the script plays it without samples: each picture copied and
-// faded in or out.
+// The picture show, as the script plays it, but for its pauses (they read no data):
+// each picture copied, the first faded out, the second in.
 std::uint16_t picture_show() {
     store::map_ems_pages({4, 5, 6, 7});
     video::copy_picture_to_planes();
-    video::pause_frames();
     video::fade_out();
     store::map_ems_pages({11, 12, 13, 14});
     video::copy_picture_to_planes();
     video::fade_in();
-    video::pause_frames();
     return 0;
 }
 
@@ -286,6 +288,16 @@ std::uint16_t run_scene() {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (const char* seeds = std::getenv("ZEK_FUZZ_WRITE_SEEDS")) {
+        Fixture files;
+        for (const std::string_view code : files.codes) files.free_files.push_back(free_file(code));
+        write_seeds(files, seeds);
+        std::exit(0);
+    }
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Fixture& f = fixture();
     fuzz_rate::count_input();
@@ -304,7 +316,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     machine.restore(f.host.checkpoint->machine);
     frame::restore_program_image(*f.host.checkpoint->program);
     for (std::size_t i = 0; i < files.size(); ++i) place(machine, f.codes[i], files[i]);
-    f.host.bound_at(f.host.checkpoint->frame + kFrameBound);
+    f.host.bound_at(f.host.checkpoint->frame + frame_bound());
     try {
         (void)run_scene();
     } catch (const Stop&) {
