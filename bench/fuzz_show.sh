@@ -16,12 +16,13 @@
 # the free set's files, the show's and the player's seed folders, which a share under a
 # minute leaves out: each of their inputs is a whole show); its log is
 # build-clang-sanitize/fuzz-logs/TARGET.log and whatever it finds is kept in
-# build-clang-sanitize/fuzz-findings. ZEK_FUZZ_SEED fixes libFuzzer's seed. Exits with 1
+# build-clang-sanitize/fuzz-findings. ZEK_FUZZ_SEED fixes libFuzzer's seed; ZEK_FUZZ_BUILD names
+# another folder laid out as that build (its tests/ holding the targets). Exits with 1
 # when a target found something.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-build=$root/build-clang-sanitize
+build=${ZEK_FUZZ_BUILD:-$root/build-clang-sanitize}
 seconds=600
 if [[ $# -gt 0 && $1 =~ ^[0-9]+$ ]]; then
     seconds=$1
