@@ -19,7 +19,7 @@ target_include_directories(zek_scene_fuzz PRIVATE "${ZEK_TESTS_ROOT}")
 target_link_libraries(zek_scene_fuzz PRIVATE zek_host zekdata_lib)
 foreach(scene A B C D E F G H I)
   set(letter "${CMAKE_CURRENT_BINARY_DIR}/scene_${scene}_fuzz_letter.cpp")
-  file(WRITE "${letter}" "extern const char zek_fuzz_scene;\nconst char zek_fuzz_scene = '${scene}';\n")
+  file(CONFIGURE OUTPUT "${letter}" CONTENT "extern const char zek_fuzz_scene;\nconst char zek_fuzz_scene = '${scene}';\n")
   zek_fuzz_target(scene_${scene}_fuzz "${letter}" zek_scene_fuzz zek_host zekdata_lib)
 endforeach()
 # The 21 loads at start, up to the first scene.
