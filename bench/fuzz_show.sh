@@ -13,7 +13,7 @@
 # ZEK_FUZZ_WORKERS at a time (default: one a core), each for an equal share. TARGET
 # names a target (scene_E or scene_E_fuzz); none: every one. Each target's corpus grows
 # in build-clang-sanitize/fuzz-corpus/TARGET from its seeds (tests/fuzz/corpus/TARGET,
-# the free set's files, the show's and the player's seed folders, which a share under a
+# the free set's files that a target writes for itself, the show's and the player's seed folders, which a share under a
 # minute leaves out: each of their inputs is a whole show); its log is
 # build-clang-sanitize/fuzz-logs/TARGET.log and whatever it finds is kept in
 # build-clang-sanitize/fuzz-findings. ZEK_FUZZ_SEED fixes libFuzzer's seed; ZEK_FUZZ_BUILD names
@@ -58,7 +58,7 @@ seeds_of() {
     local target=$1
     [ -d "$root/tests/fuzz/corpus/$target" ] && echo "$root/tests/fuzz/corpus/$target"
     case $target in
-    scene_*)
+    scene_* | load_table | zekdata_check)
         rm -rf "$build/fuzz-seeds/$target"
         ZEK_FUZZ_WRITE_SEEDS="$build/fuzz-seeds/$target" "$build/tests/${target}_fuzz" >/dev/null 2>&1
         echo "$build/fuzz-seeds/$target"

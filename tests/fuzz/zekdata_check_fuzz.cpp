@@ -6,7 +6,9 @@
 //
 // Input: records of a file byte (the low five bits, modulo 21, choose the file; bit 7
 // takes it away, else bit 6 puts a directory there), then for bytes a 16-bit
-// little-endian length and that many bytes (fewer when the input ends first).
+// little-endian length and that many bytes (fewer when the input ends first). With
+// ZEK_FUZZ_WRITE_SEEDS=DIR in the environment the target writes its seeds there, a
+// record of each file as the free set has it, and ends.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +62,22 @@ void write_file(const std::filesystem::path& path, const std::uint8_t* bytes, st
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (const char* seeds = std::getenv("ZEK_FUZZ_WRITE_SEEDS")) {
+        std::filesystem::create_directories(seeds);
+        for (std::size_t i = 0; i < zekdata::data_files().size(); ++i) {
+            const zekdata::DataFile& file = zekdata::data_files()[i];
+            const Bytes bytes = file.make();
+            std::ofstream out(std::filesystem::path(seeds) / ("free_" + file.name), std::ios::binary | std::ios::trunc);
+            const char head[3] = {static_cast<char>(i), static_cast<char>(bytes.size() & 0xFF), static_cast<char>(bytes.size() >> 8)};
+            out.write(head, 3);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        std::exit(0);
+    }
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FreeSet& set = free_set();
