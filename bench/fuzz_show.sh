@@ -77,7 +77,9 @@ run_target() {
     mkdir -p "$corpus"
     local before
     before=$(find "$corpus" -type f | wc -l)
-    local timeout=20
+    # A hang: seconds an input may take (a whole show's under the sanitizers, on a busy
+    # machine, for the show and the player).
+    local timeout=60
     [[ $target == show || $target == player ]] && timeout=300
     local seed_dirs
     mapfile -t seed_dirs < <(seeds_of "$target")

@@ -295,6 +295,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         write_seeds(files, seeds);
         std::exit(0);
     }
+    // The setup before libFuzzer's clock for an input starts: a run to scene I takes
+    // most of the show.
+    (void)fixture();
     return 0;
 }
 
