@@ -263,7 +263,11 @@ TEST(Options, RejectsWhatItCannotUse) {
              {"--from", "frame:9", "--until", "frame:5"},
              {"--from", "D", "--until", "C"},
              {"--from", "D", "--until", "D"},
-             {"--record-input", "x.out", "--trace", "x.out"}}) {
+             {"--record-input", "x.out", "--trace", "x.out"},
+             // an output without a name, alone or beside another
+             {"--wav", ""},
+             {"--wav", "", "--trace", "x.out"},
+             {"--frames", "", "--video", ""}}) {
         EXPECT_THROW(parse(args), UsageError) << args[0] << " " << (args.size() > 1 ? args[1] : "");
     }
 }
