@@ -8,6 +8,7 @@
 # (build-clang-sanitize).
 #
 #   bench/fuzz_show.sh [SECONDS] [TARGET...]
+#   bench/fuzz_show.sh --report [TARGET...]    the table again, from the last run's logs
 #
 # SECONDS (default 600) is the whole run's time, shared among the targets: they run
 # ZEK_FUZZ_WORKERS at a time (default: one a core), each for an equal share. TARGET
@@ -24,6 +25,11 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=${ZEK_FUZZ_BUILD:-$root/build-clang-sanitize}
 seconds=600
+report_only=0
+if [[ $# -gt 0 && $1 == --report ]]; then
+    report_only=1
+    shift
+fi
 if [[ $# -gt 0 && $1 =~ ^[0-9]+$ ]]; then
     seconds=$1
     shift
@@ -91,34 +97,41 @@ run_target() {
     echo "corpus before: $before after: $(find "$corpus" -type f | wc -l) seeds: $seeds" >>"$log"
 }
 
-echo "${#targets[@]} targets, $workers at a time, ${share} s each"
-running=0
-for target in "${targets[@]}"; do
-    if [ "$running" -ge "$workers" ]; then
-        wait -n || true
-        running=$((running - 1))
-    fi
-    run_target "$target" &
-    running=$((running + 1))
-done
-wait
+if [ "$report_only" = 0 ]; then
+    echo "${#targets[@]} targets, $workers at a time, ${share} s each"
+    running=0
+    for target in "${targets[@]}"; do
+        if [ "$running" -ge "$workers" ]; then
+            wait -n || true
+            running=$((running - 1))
+        fi
+        run_target "$target" &
+        running=$((running + 1))
+    done
+    wait
+fi
 
 found=0
 printf '%-14s %9s %9s %5s %10s %6s %7s %15s  %s\n' target inputs/s cpu/s goal inputs cov ft corpus findings
 for target in "${targets[@]}"; do
     log=$build/fuzz-logs/$target.log
-    rates=$(grep -a -o 'after setup: .*' "$log" | tail -1)
+    [ -f "$log" ] || continue
+    rates=$(grep -a -o 'after setup: .*' "$log" | tail -1 || true)
     rate=$(sed -E 's/.* s, ([0-9]+) a second,.*/\1/' <<<"$rates")
     cpu_rate=$(sed -E 's/.*, ([0-9]+) a second of processor time/\1/' <<<"$rates")
-    inputs=$(grep -a -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$')
-    coverage=$(grep -a -E '^#[0-9]+.*cov: ' "$log" | tail -1)
+    # A target that found something stops without its final figures: its last line of
+    # progress tells how far it came.
+    inputs=$(grep -a -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || true)
+    [ -n "$inputs" ] || inputs=$(grep -a -E '^#[0-9]+' "$log" | tail -1 | sed -E 's/^#([0-9]+).*/\1/' || true)
+    coverage=$(grep -a -E '^#[0-9]+.*cov: ' "$log" | tail -1 || true)
     cov=$(sed -E 's/.*cov: ([0-9]+).*/\1/' <<<"$coverage")
     ft=$(sed -E 's/.*ft: ([0-9]+).*/\1/' <<<"$coverage")
     corpus=$(grep -a -o 'corpus before: [0-9]* after: [0-9]* seeds: [0-9]*' "$log" |
-        sed -E 's/corpus before: ([0-9]+) after: ([0-9]+) seeds: ([0-9]+)/\3+\1 -> \2/')
+        sed -E 's/corpus before: ([0-9]+) after: ([0-9]+) seeds: ([0-9]+)/\3+\1 -> \2/' || true)
     findings=$(grep -a -E 'ERROR: |SUMMARY: |runtime error|went wrong|for the text|the loads: |zekdata --check: |has not ended' "$log" |
         sort -u | head -3 | tr '\n' ' ' || true)
     if [ -n "$findings" ] || grep -a -q 'Test unit written' "$log"; then
+        [ -n "$findings" ] || findings="$(grep -a -o 'Test unit written to .*' "$log" | head -1) "
         found=1
         findings="$findings(see $log)"
     else
