@@ -130,8 +130,10 @@ for target in "${targets[@]}"; do
         sed -E 's/corpus before: ([0-9]+) after: ([0-9]+) seeds: ([0-9]+)/\3+\1 -> \2/' || true)
     findings=$(grep -a -E 'ERROR: |SUMMARY: |runtime error|went wrong|for the text|the loads: |zekdata --check: |has not ended' "$log" |
         sort -u | head -3 | tr '\n' ' ' || true)
-    if [ -n "$findings" ] || grep -a -q 'Test unit written' "$log"; then
-        [ -n "$findings" ] || findings="$(grep -a -o 'Test unit written to .*' "$log" | head -1) "
+    # A slow input (libFuzzer keeps it as slow-unit-*) is no fault; any other it keeps is.
+    written=$(grep -a -o 'Test unit written to .*' "$log" | grep -v '/[a-z_]*-slow-unit-' | head -1 || true)
+    if [ -n "$findings" ] || [ -n "$written" ]; then
+        [ -n "$findings" ] || findings="$written "
         found=1
         findings="$findings(see $log)"
     else
