@@ -80,6 +80,12 @@ run_target() {
     local target=$1
     local corpus=$build/fuzz-corpus/$target
     local log=$build/fuzz-logs/$target.log
+    # libFuzzer first runs every input a corpus holds: in a short share the show's and
+    # the player's start afresh, each of their inputs being a whole show.
+    if [[ $share -lt 60 && ($target == show || $target == player) ]]; then
+        corpus=$build/fuzz-corpus/$target-short
+        rm -rf "$corpus"
+    fi
     mkdir -p "$corpus"
     local before
     before=$(find "$corpus" -type f | wc -l)
