@@ -47,12 +47,6 @@ zek_configure build-clang-sanitize -DZEK_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=RelWi
 zek_compile build-clang-sanitize
 (cd build-clang-sanitize && ctest --output-on-failure --no-tests=error -j "$(nproc)")
 
-echo "== a minute of hostile data files for the whole show (bench/fuzz_show.sh runs longer)"
-mkdir -p build-clang-sanitize/fuzz-corpus
-build-clang-sanitize/tests/show_fuzz -max_total_time=60 -seed=1 -print_final_stats=1 \
-    build-clang-sanitize/fuzz-corpus tests/fuzz/seeds 2>&1 | grep -E "stat::number_of_executed_units|ERROR|SUMMARY|Done"
-echo "== a minute of sequences of player actions, each checked against an uninterrupted run"
-mkdir -p build-clang-sanitize/player-corpus
-build-clang-sanitize/tests/player_fuzz -max_total_time=60 -seed=1 -print_final_stats=1 \
-    build-clang-sanitize/player-corpus tests/fuzz/player_seeds 2>&1 | grep -E "stat::number_of_executed_units|ERROR|SUMMARY|went wrong|Done"
+echo "== a minute shared among the fuzz targets (bench/fuzz_show.sh runs them longer)"
+ZEK_FUZZ_SEED=1 bench/fuzz_show.sh 60
 echo "All tests passed."

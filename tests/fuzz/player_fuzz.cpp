@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/input_rate.hpp"
 #include "tests/support/player_sequences.hpp"
 #include "tests/support/show_data.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz_rate::count_input();
     const std::vector<testing_support::PlayerStep> steps = testing_support::steps_from_bytes(data, size);
     const std::vector<std::string> failures = testing_support::play_and_check(steps, testing_support::generated_data());
     if (failures.empty()) return 0;

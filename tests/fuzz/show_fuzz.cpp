@@ -22,6 +22,7 @@
 #include "platform/machine.hpp"
 #include "store/data_files.hpp"
 #include "tools/zekdata/zekdata.hpp"
+#include "tests/fuzz/input_rate.hpp"
 
 namespace {
 
@@ -71,6 +72,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FreeSet& set = free_set();
+    fuzz_rate::count_input();
     std::vector<Bytes> files = set.files;
     const bool samples = size > 0 && (data[0] & 1) != 0;
     std::size_t at = size > 0 ? 1 : 0;

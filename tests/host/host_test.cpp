@@ -118,6 +118,18 @@ TEST(Moment, ATimeTextReadsBackToItsFrame) {
     EXPECT_EQ(moment_time_text(252'310), "3600");
 }
 
+// The latest moments each form names (a frame, hours) are written as times that read
+// back to them, as a link to them is.
+TEST(Moment, TheLatestMomentsTimeTextsReadBack) {
+    for (const char* text : {"frame:100000000", "frame:91098981", "100000:59:59", "100000:59:59.999999", "2252:2:2", "1000000.5"}) {
+        const std::optional<Moment> moment = parse_moment(text);
+        ASSERT_TRUE(moment) << text;
+        const std::string time = moment_time_text(moment->frame);
+        EXPECT_EQ(parse_moment(time), moment) << text << " written as " << time;
+        EXPECT_EQ(parse_link(link_fragment(moment->frame, {})).moment, moment) << text;
+    }
+}
+
 TEST(Link, MomentsAsTheCommandLineTakesThemAndTheInputToRunWith) {
     struct Case {
         const char* fragment;
@@ -266,7 +278,11 @@ TEST(Options, RejectsWhatItCannotUse) {
              {"--from", "frame:9", "--until", "frame:5"},
              {"--from", "D", "--until", "C"},
              {"--from", "D", "--until", "D"},
-             {"--record-input", "x.out", "--trace", "x.out"}}) {
+             {"--record-input", "x.out", "--trace", "x.out"},
+             // an output without a name, alone or beside another
+             {"--wav", ""},
+             {"--wav", "", "--trace", "x.out"},
+             {"--frames", "", "--video", ""}}) {
         EXPECT_THROW(parse(args), UsageError) << args[0] << " " << (args.size() > 1 ? args[1] : "");
     }
 }

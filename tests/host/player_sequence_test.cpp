@@ -61,6 +61,8 @@ TEST(PlayerSequences, WhatViewersMetIsAsAnUninterruptedRunShowsIt) {
          {play(10), press('c'), play(300), act({Kind::pause}), act({Kind::step}), act({Kind::end})}},
         {"the space bar while paused ends it too",
          {play(10), press(' '), play(700), act({Kind::pause}), press(' ')}},
+        {"plays alone, the setup screen waiting for its key all along",
+         {play(41), play(1), play(273), play(5), play(8), play(191), play(20)}},
     };
     for (const Sequence& sequence : sequences) {
         const std::vector<std::string> failures =

@@ -356,7 +356,9 @@ std::vector<std::string> play_and_check(const std::vector<PlayerStep>& steps, co
     if (!result.why.empty() && result.why.find("the sequence is over") == std::string::npos) {
         failures.push_back("the run ended: " + result.why);
     }
-    if (viewer.checks == 0 && steps.size() > 2) failures.push_back("no step was checked");
+    // Plays alone ask for no check: only an action or a key does.
+    const bool asks = std::any_of(steps.begin(), steps.end(), [](const PlayerStep& step) { return step.kind != PlayerStep::Kind::play; });
+    if (viewer.checks == 0 && asks && steps.size() > 2) failures.push_back("no step was checked");
     return failures;
 }
 

@@ -15,7 +15,8 @@ namespace host {
 
 namespace {
 
-// Two outputs in one file would write it twice over, each spoiling the other.
+// Two outputs in one file would write it twice over, each spoiling the other; an
+// output without a name has nowhere to go.
 void refuse_shared_outputs(const Options& options) {
     std::vector<std::pair<std::string_view, std::filesystem::path>> outputs;
     if (options.outputs.frames_directory) outputs.emplace_back("--frames", *options.outputs.frames_directory);
@@ -23,11 +24,18 @@ void refuse_shared_outputs(const Options& options) {
     if (options.outputs.trace_file) outputs.emplace_back("--trace", *options.outputs.trace_file);
     if (options.outputs.video_file) outputs.emplace_back("--video", *options.outputs.video_file);
     if (options.outputs.input_file) outputs.emplace_back("--record-input", *options.outputs.input_file);
+    // An empty name names no file at all.
+    for (const auto& [option, path] : outputs) {
+        if (path.empty()) throw UsageError("option " + std::string(option) + " needs the name of a file");
+    }
+    const auto resolved = [](const std::filesystem::path& path) {
+        std::error_code ignored;
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored);
+    };
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         for (std::size_t j = i + 1; j < outputs.size(); ++j) {
-            std::error_code ignored;
-            const auto a = std::filesystem::weakly_canonical(std::filesystem::absolute(outputs[i].second), ignored);
-            const auto b = std::filesystem::weakly_canonical(std::filesystem::absolute(outputs[j].second), ignored);
+            const auto a = resolved(outputs[i].second);
+            const auto b = resolved(outputs[j].second);
             if (a == b) {
                 throw UsageError(std::string(outputs[i].first) + " and " + std::string(outputs[j].first) +
                                  " name the same file, " + outputs[i].second.string());

@@ -12,13 +12,18 @@ namespace host {
 
 namespace {
 
+// The latest time a moment can name: 100,000 hours as H:M:S writes them at most
+// (100000:59:59), which seconds alone reach as well, so that every moment read has a
+// time in seconds that reads back to it.
+constexpr std::uint64_t kLatestSecond = 100'000ull * 3600 + 59 * 60 + 59;
+
 // Seconds with up to six decimals, as microseconds: "23.4" is 23,400,000.
 std::optional<std::uint64_t> parse_seconds(std::string_view text) {
     const std::size_t point = text.find('.');
     const std::string_view whole = text.substr(0, point);
     std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
     if (point != std::string_view::npos && (fraction.empty() || fraction.size() > 6)) return std::nullopt;
-    const auto seconds = parse_number<std::uint64_t>(whole, 0, 1'000'000);
+    const auto seconds = parse_number<std::uint64_t>(whole, 0, kLatestSecond);
     if (!seconds) return std::nullopt;
     std::uint64_t micro = *seconds * 1'000'000;
     std::uint64_t scale = 100'000;
@@ -83,7 +88,7 @@ std::string moment_time_text(std::uint64_t frame) {
     std::uint64_t unit = 1'000'000;
     for (int decimals = 0; decimals <= 6; ++decimals, unit /= 10) {
         const std::uint64_t time = (first + unit - 1) / unit * unit;
-        if (frame_at_microseconds(time) != frame) continue;
+        if (frame_at_microseconds(time) != frame || time / 1'000'000 > kLatestSecond) continue;
         std::string text = std::to_string(time / 1'000'000);
         if (decimals > 0) {
             const std::string fraction = std::to_string(1'000'000 + time % 1'000'000).substr(1);
