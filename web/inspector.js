@@ -8,7 +8,9 @@
 // for tests); opened or shut, or grown, it sends the window a resize for the picture
 // to make room (picture.js asks it how much).
 const STYLE = `
-#inspector { flex: none; display: flex; gap: 8px; max-height: 100%; overflow: auto; padding: 0 8px; align-self: stretch;
+#inspector { flex: none; display: flex; gap: 8px; max-height: 100%; overflow: auto; align-self: stretch;
+  /* Room on the right for a scroll bar that lies over the content (GTK's, a phone's). */
+  padding: 0 16px 0 8px;
   color: #ccc; font: 12px/1.3 monospace; box-sizing: border-box; }
 #inspector[hidden] { display: none; }
 #inspector > div { min-width: 0; }

@@ -13,7 +13,10 @@ import { join } from "node:path";
 
 export const ENGINES = {
   chromium: { executable: "/usr/bin/chromium", package: "chromium" },
-  firefox: { executable: "/usr/bin/firefox-esr", package: "firefox-esr" },
+  // Headless Firefox driven over BiDi leaves the page without the keyboard's focus once
+  // Link has written the clipboard (the focus ring and Enter on a focused button are not
+  // seen from then on, in the page as in a bare one): those checks are left to the others.
+  firefox: { executable: "/usr/bin/firefox-esr", package: "firefox-esr", keyboardAfterClipboard: false },
   webkit: { executable: "/usr/bin/WebKitWebDriver", package: "webkit2gtk-driver",
     browser: "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser" },
 };

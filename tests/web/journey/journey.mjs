@@ -212,7 +212,15 @@ class Journey {
       .filter((v) => v.impact === "serious" || v.impact === "critical")
       .map((v) => v.id + " (" + v.impact + "): " + v.nodes.map((n) => n.target.join(" ")).slice(0, 6).join(", ")))`);
     this.checks.none(axe, `${at} axe-core: no serious or critical violation`);
-    if (tab) await this.tabWalk(step);
+    if (tab && this.keyboardChecked()) await this.tabWalk(step);
+  }
+
+  // Whether the keyboard's focus can be checked in this engine after Link (drivers.mjs).
+  keyboardChecked() {
+    if (ENGINES[this.page.engine].keyboardAfterClipboard !== false) return true;
+    if (!this.toldKeyboard) console.log(`note: [${this.page.engine}] the Tab walk and Enter on a focused button are not checked after Link in this engine`);
+    this.toldKeyboard = true;
+    return false;
   }
 
   // Each drawn menu and button: the colour the engine painted most inside it (its
@@ -418,12 +426,14 @@ class Journey {
     await this.wakeBar();
     await this.look("paused, after Link", { tab: true });
     // From the keyboard: Enter on the focused step button steps as a press does.
-    const stepFrom = await page.eval("document.getElementById('step').focus(), zek.player.frame");
-    await page.key("Enter");
-    const stepped = await page.waitFor(`zek.player.frame === ${stepFrom + 1}`, "a step from the keyboard", 5).catch(() => null);
-    checks.check(stepped !== null, "paused: Enter on the focused step button steps a frame on",
-      `frame ${await page.eval("zek.player.frame")} after ${stepFrom}`);
-    await page.eval("(document.activeElement && document.activeElement.blur(), true)");
+    if (this.keyboardChecked()) {
+      const stepFrom = await page.eval("document.getElementById('step').focus(), zek.player.frame");
+      await page.key("Enter");
+      const stepped = await page.waitFor(`zek.player.frame === ${stepFrom + 1}`, "a step from the keyboard", 5).catch(() => null);
+      checks.check(stepped !== null, "paused: Enter on the focused step button steps a frame on",
+        `frame ${await page.eval("zek.player.frame")} after ${stepFrom}`);
+      await page.eval("(document.activeElement && document.activeElement.blur(), true)");
+    }
 
     // End while paused.
     await this.wakeBar();
