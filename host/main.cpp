@@ -75,6 +75,11 @@ int run(host::Options options, const char* argv0) {
         if (!data.notice.empty()) std::cerr << data.notice << "\n";
         options.data_directory = data.directory;
     }
+    // A start the show never reaches is refused before anything is written.
+    if (const std::string why = host::start_out_of_reach(options); !why.empty()) {
+        std::cerr << "zekdemo: " << why << "\nTry 'zekdemo --help'.\n";
+        return 2;
+    }
     host::install_stop_signals();
     host::Recorder recorder(options.outputs);
     host::RunResult result;

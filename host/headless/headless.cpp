@@ -13,12 +13,16 @@ namespace host {
 
 namespace {
 
+std::vector<InputEvent> input_of(const Options& options) {
+    return options.input ? *options.input : parse_input_script(kDefaultHeadlessInput);
+}
+
 // A session of the headless host, its input queue filled from the options' script.
 RunResult run_scripted(const Options& options, Frontend& frontend, Recording* recording) {
     Session session(frontend, recording, nullptr);
     if (options.from) session.start_at(*options.from);
     if (options.until) session.end_after(*options.until);
-    for (const InputEvent& event : options.input ? *options.input : parse_input_script(kDefaultHeadlessInput)) {
+    for (const InputEvent& event : input_of(options)) {
         session.input().add(event);
     }
     session.input().close();
@@ -57,6 +61,15 @@ void HeadlessFrontend::machine_at_frame(Session& session, const platform::Machin
     char name[32];
     std::snprintf(name, sizeof name, "inspect_%06llu.png", static_cast<unsigned long long>(frame));
     write_png(*sheets_ / name, inspector_.update_sheet());
+}
+
+Survey survey_of(const Options& options) {
+    return survey_show(input_of(options), options.profile, options.data_directory);
+}
+
+std::string start_out_of_reach(const Options& options) {
+    if (!options.from) return {};
+    return start_past_end("--from", options.from_text, *options.from, survey_of(options));
 }
 
 std::uint64_t headless_run_length(const Options& options) {

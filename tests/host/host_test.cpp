@@ -321,6 +321,49 @@ TEST(Zekdemo, BadOptionIsExplainedWithStatusTwo) {
     EXPECT_EQ(run_zekdemo("--help").status, 0);
 }
 
+// The frame in which a whole headless run of the generated data ends, from its trace.
+std::uint64_t show_end_frame(const std::filesystem::path& directory) {
+    const auto trace = directory / "whole.jsonl";
+    const Ran whole = run_zekdemo("--headless --data " + testing_support::generated_data().string() + " --trace " +
+                                  trace.string());
+    EXPECT_EQ(whole.status, 0) << whole.output;
+    const std::vector<std::string> lines = lines_of(trace);
+    if (lines.empty()) return 0;
+    const std::string& last = lines.back();
+    EXPECT_NE(last.find(R"("event":"exit")"), std::string::npos) << last;
+    return std::stoull(last.substr(last.find(':') + 1));
+}
+
+TEST(Zekdemo, AStartPastTheShowsEndIsRefusedBeforeAnyWork) {
+    const testing_support::TemporaryDirectory temporary("host_test_past_end");
+    const std::uint64_t end = show_end_frame(temporary.path());
+    ASSERT_GT(end, 0u);
+    const std::string end_words = "the show ends in frame " + std::to_string(end) + ", " + clock_text(end);
+    for (const std::string& from : {"frame:" + std::to_string(end + 1), moment_time_text(end + 1), std::string("1:02:03"),
+                                    "frame:" + std::to_string(end + 100000)}) {
+        const auto frames = temporary.path() / "frames";
+        const auto trace = temporary.path() / "past.jsonl";
+        const auto wav = temporary.path() / "past.wav";
+        const Ran ran = run_zekdemo("--headless --data " + testing_support::generated_data().string() + " --from " + from +
+                                    " --frames " + frames.string() + " --trace " + trace.string() + " --wav " +
+                                    wav.string());
+        EXPECT_EQ(ran.status, 2) << from << ": " << ran.output;
+        EXPECT_NE(ran.output.find("--from " + from + " is past the show's end"), std::string::npos) << ran.output;
+        EXPECT_NE(ran.output.find(end_words), std::string::npos) << ran.output;
+        EXPECT_FALSE(std::filesystem::exists(trace)) << from;
+        EXPECT_FALSE(std::filesystem::exists(wav)) << from;
+        EXPECT_FALSE(std::filesystem::exists(frames)) << from;
+    }
+    // Its last frame itself is still a start: the show's exit is seen and traced.
+    const auto trace = temporary.path() / "last.jsonl";
+    const Ran last = run_zekdemo("--headless --data " + testing_support::generated_data().string() + " --from frame:" +
+                                 std::to_string(end) + " --trace " + trace.string());
+    EXPECT_EQ(last.status, 0) << last.output;
+    const std::vector<std::string> lines = lines_of(trace);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(R"("event":"exit")"), std::string::npos) << lines.back();
+}
+
 TEST(Zekdemo, VersionIsTheProjectsWithTheLicence) {
     const Ran ran = run_zekdemo("--version");
     EXPECT_EQ(ran.status, 0);

@@ -116,8 +116,10 @@ Options parse_options(int argc, const char* const* argv) {
         } else if (arg == "--fullscreen") {
             options.fullscreen = true;
         } else if (arg == "--from" || arg == "--until") {
-            const Moment moment = read_moment(arg, value());
+            const std::string text = value();
+            const Moment moment = read_moment(arg, text);
             (arg == "--from" ? options.from : options.until) = moment;
+            if (arg == "--from") options.from_text = text;
         } else if (arg == "--record-input") {
             options.outputs.input_file = value();
         } else if (arg == "--check-display") {
