@@ -81,7 +81,11 @@ RunResult run_headless(const Options& options, Recorder& recorder) {
     // Pictures take their time: the run says how far it has come.
     std::unique_ptr<Progress> progress;
     if (options.outputs.video_file || options.outputs.frames_directory) {
-        progress = std::make_unique<Progress>(std::cerr, isatty(STDERR_FILENO) == 1, headless_run_length(options));
+        // Counted from where the recording starts: the frames run unseen before it are
+        // not rendered.
+        std::uint64_t first = 0;
+        if (options.from) first = reachable_start(*options.from, survey_of(options)).value_or(0);
+        progress = std::make_unique<Progress>(std::cerr, isatty(STDERR_FILENO) == 1, headless_run_length(options), first);
     }
     HeadlessFrontend frontend(false, progress.get());
     if (options.inspector_sheets) {

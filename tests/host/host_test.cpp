@@ -364,6 +364,31 @@ TEST(Zekdemo, AStartPastTheShowsEndIsRefusedBeforeAnyWork) {
     EXPECT_NE(lines.back().find(R"("event":"exit")"), std::string::npos) << lines.back();
 }
 
+TEST(Zekdemo, TheProgressLineCountsTheFramesRecorded) {
+    const testing_support::TemporaryDirectory temporary("host_test_progress_span");
+    for (const std::string span : {"--from frame:3000 --until frame:3099", "--from G --until H"}) {
+        const auto frames = temporary.path() / ("frames" + std::to_string(span.size()));
+        const Ran ran = testing_support::run_command(std::string(ZEKDEMO_PATH) + " --headless --data " +
+                                                     testing_support::generated_data().string() + " " + span +
+                                                     " --frames " + frames.string() + " 2>&1 >/dev/null");
+        ASSERT_EQ(ran.status, 0) << span << ": " << ran.output;
+        const auto written = static_cast<std::size_t>(
+            std::distance(std::filesystem::directory_iterator(frames), std::filesystem::directory_iterator{}));
+        ASSERT_GT(written, 0u) << span;
+        const std::string whole = " of " + std::to_string(written) + " frames";
+        std::istringstream lines(ran.output);
+        std::size_t progress_lines = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("zekdemo: rendered ") != 0) continue;
+            ++progress_lines;
+            EXPECT_NE(line.find(whole), std::string::npos) << span << ": " << line;
+        }
+        EXPECT_GT(progress_lines, 0u) << ran.output;
+        EXPECT_NE(ran.output.find("rendered " + std::to_string(written) + whole + " (100%)"), std::string::npos)
+            << span << ": " << ran.output;
+    }
+}
+
 TEST(Zekdemo, VersionIsTheProjectsWithTheLicence) {
     const Ran ran = run_zekdemo("--version");
     EXPECT_EQ(ran.status, 0);
