@@ -6,6 +6,7 @@
 #include "host/core/cli/data_location.hpp"
 #include "host/core/cli/options.hpp"
 #include "host/core/record/recorder.hpp"
+#include "host/core/record/video_settings.hpp"
 #include "host/core/play/run.hpp"
 #include "host/core/cli/signals.hpp"
 #include "host/headless/headless.hpp"
@@ -67,6 +68,13 @@ int check_display() {
 }
 
 int run(host::Options options, const char* argv0) {
+    // A video that cannot be written is told of before anything is rendered.
+    if (options.outputs.video_file) {
+        if (const std::string problem = host::video_file_problem(*options.outputs.video_file); !problem.empty()) {
+            std::cerr << "zekdemo: " << problem << "\n";
+            return 1;
+        }
+    }
     int status = 1;
     DisplayHandle display{};
     if (!open_display(options, display, status)) return status;

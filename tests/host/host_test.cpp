@@ -389,6 +389,45 @@ TEST(Zekdemo, TheProgressLineCountsTheFramesRecorded) {
     }
 }
 
+TEST(Zekdemo, AVideoFileThatCannotBeWrittenIsRefusedBeforeTheFirstFrame) {
+    const testing_support::TemporaryDirectory temporary("host_test_video_checks");
+    const auto plain_file = temporary.path() / "plain";
+    std::ofstream(plain_file) << "not a directory";
+    const auto locked = temporary.path() / "locked";
+    std::filesystem::create_directory(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    struct Case {
+        std::string video;
+        int status;
+        std::string words;
+    };
+    const std::string kinds = "--video takes a file ending in .mp4, .mkv, .webm or .gif, not '";
+    std::vector<Case> cases = {
+        {"myshow", 2, kinds + "myshow'"},
+        {(temporary.path() / "clip.avi").string(), 2, kinds + (temporary.path() / "clip.avi").string() + "'"},
+        {"/nonexistent/v.mp4", 1, "cannot write /nonexistent/v.mp4: there is no directory /nonexistent"},
+        {(plain_file / "v.mkv").string(), 1, "cannot write " + (plain_file / "v.mkv").string() + ": there is no directory"},
+    };
+    // The superuser may write anywhere.
+    if (geteuid() != 0) {
+        cases.push_back({(locked / "v.webm").string(), 1,
+                         "cannot write " + (locked / "v.webm").string() + ": the directory " + locked.string() +
+                             " cannot be written"});
+    }
+    for (const Case& c : cases) {
+        const auto frames = temporary.path() / "frames";
+        const Ran ran = run_zekdemo("--headless --data " + testing_support::generated_data().string() + " --frames " +
+                                    frames.string() + " --video " + c.video);
+        EXPECT_EQ(ran.status, c.status) << c.video << ": " << ran.output;
+        EXPECT_NE(ran.output.find("zekdemo: " + c.words), std::string::npos) << c.video << ": " << ran.output;
+        EXPECT_EQ(ran.output.find("rendered"), std::string::npos) << c.video << ": " << ran.output;
+        EXPECT_EQ(ran.output.find(".part"), std::string::npos) << ran.output;
+        EXPECT_EQ(ran.output.find(".picture."), std::string::npos) << ran.output;
+        EXPECT_FALSE(std::filesystem::exists(frames)) << c.video;
+    }
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+}
+
 TEST(Zekdemo, VersionIsTheProjectsWithTheLicence) {
     const Ran ran = run_zekdemo("--version");
     EXPECT_EQ(ran.status, 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/core/record/frame_list.hpp"
+#include "host/core/record/video_settings.hpp"
 #include "host/core/play/input_script.hpp"
 #include "host/core/cli/machine_profile.hpp"
 #include "host/core/play/text_parse.hpp"
@@ -142,6 +143,9 @@ Options parse_options(int argc, const char* const* argv) {
     }
     if (options.inspector_sheets && !options.headless) throw UsageError("--inspector-sheets needs --headless");
     refuse_shared_outputs(options);
+    if (options.outputs.video_file && !video_kind(*options.outputs.video_file, {})) {
+        throw UsageError(video_file_problem(*options.outputs.video_file));
+    }
     options.outputs.video.scaling = options.scaling;
     options.outputs.video.look = options.look;
     return options;
