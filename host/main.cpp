@@ -3,6 +3,8 @@
 #include <iostream>
 #include <memory>
 
+#include <unistd.h>
+
 #include "host/core/cli/data_location.hpp"
 #include "host/core/cli/options.hpp"
 #include "host/core/record/recorder.hpp"
@@ -83,10 +85,16 @@ int run(host::Options options, const char* argv0) {
         if (!data.notice.empty()) std::cerr << data.notice << "\n";
         options.data_directory = data.directory;
     }
+    // Without its data the show stops at its loads with words of its own, which do not
+    // say where it looked, nor how the data is had: this line does.
+    const std::string missing_data = host::missing_data_words(options.data_directory);
+    if (!missing_data.empty()) std::cerr << "zekdemo: " << missing_data << "\n";
     // A start the show never reaches is refused before anything is written.
-    if (const std::string why = host::start_out_of_reach(options); !why.empty()) {
-        std::cerr << "zekdemo: " << why << "\nTry 'zekdemo --help'.\n";
-        return 2;
+    if (missing_data.empty()) {
+        if (const std::string why = host::start_out_of_reach(options); !why.empty()) {
+            std::cerr << "zekdemo: " << why << "\nTry 'zekdemo --help'.\n";
+            return 2;
+        }
     }
     host::install_stop_signals();
     host::Recorder recorder(options.outputs);
@@ -103,6 +111,13 @@ int run(host::Options options, const char* argv0) {
         result.problems = recorder.finish({});
     }
     host::report(result, std::cerr);
+#if ZEK_WINDOW
+    // Started from a desktop's menu, nobody reads standard error: the same words in a
+    // box, once the window has gone.
+    if (!missing_data.empty() && !options.headless && isatty(STDIN_FILENO) == 0 && isatty(STDERR_FILENO) == 0) {
+        host::show_message_box("zekdemo: the show's data files are missing", "zekdemo: " + missing_data);
+    }
+#endif
     return result.status;
 }
 

@@ -30,6 +30,10 @@ using FileExists = std::function<bool(const std::string& path)>;
 std::vector<std::string> video_drivers_to_try(const std::vector<std::string>& compiled, const Environment& env,
                                               const FileExists& exists);
 
+// Tells a person who started the program without a terminal (from a desktop's menu)
+// what standard error says: a message box of the desktop's, waiting for its OK.
+void show_message_box(const std::string& title, const std::string& text);
+
 // SDL, with its video on a real display, for as long as this lives.
 class Display {
 public:

@@ -428,6 +428,39 @@ TEST(Zekdemo, AVideoFileThatCannotBeWrittenIsRefusedBeforeTheFirstFrame) {
     std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 
+TEST(Zekdemo, WithoutDataALineNamesTheDirectoryReadAndHowToGetTheData) {
+    const testing_support::TemporaryDirectory temporary("host_test_no_data");
+    const auto empty = temporary.path() / "empty";
+    const auto partial = temporary.path() / "partial";
+    std::filesystem::create_directories(empty);
+    testing_support::write_fixture_data(partial, "03");
+    struct Case {
+        std::string where;      // run from here
+        std::string arguments;
+        std::string directory;  // named in the line
+        std::string what;
+    };
+    for (const Case& c : {Case{empty.string(), "--data /nonexistent", "/nonexistent", "no data files in /nonexistent"},
+                          Case{empty.string(), "--data .", empty.string(), "no data files in " + empty.string()},
+                          Case{temporary.path().string(), "--data empty", empty.string(),
+                               "no data files in " + empty.string()},
+                          Case{temporary.path().string(), "--data partial", partial.string(),
+                               "1 of the 21 data files are missing from " + partial.string()}}) {
+        const Ran ran = testing_support::run_command("cd " + c.where + " && " + ZEKDEMO_PATH + " --headless " +
+                                                     c.arguments + " 2>&1");
+        EXPECT_EQ(ran.status, 1) << c.arguments << ": " << ran.output;
+        EXPECT_NE(ran.output.find("zekdemo: " + c.what + "; "), std::string::npos) << c.arguments << ": " << ran.output;
+        EXPECT_NE(ran.output.find("'zekdata " + c.directory + "'"), std::string::npos) << ran.output;
+        EXPECT_NE(ran.output.find("--data DIR"), std::string::npos) << ran.output;
+        // The show's own words as the original says them.
+        EXPECT_NE(ran.output.find(" is missing, put it beside the demo..."), std::string::npos) << ran.output;
+    }
+    // With all of them there, nothing is said.
+    const Ran whole = run_zekdemo("--headless --data " + testing_support::generated_data().string());
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.output.find("data files"), std::string::npos) << whole.output;
+}
+
 TEST(Zekdemo, VersionIsTheProjectsWithTheLicence) {
     const Ran ran = run_zekdemo("--version");
     EXPECT_EQ(ran.status, 0);

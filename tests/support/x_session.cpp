@@ -80,11 +80,13 @@ XSession::~XSession() {
 }
 
 std::string XSession::title(unsigned long window) const {
-    char* name = nullptr;
+    // WM_NAME's bytes, of whatever type: a window may name itself in UTF-8 (SDL's
+    // message boxes do), which XFetchName does not read.
+    XTextProperty name{};
     std::string title;
-    if (XFetchName(as_display(connection_), window, &name) && name != nullptr) {
-        title = name;
-        XFree(name);
+    if (XGetWMName(as_display(connection_), window, &name) && name.value != nullptr) {
+        if (name.format == 8) title.assign(reinterpret_cast<const char*>(name.value), name.nitems);
+        XFree(name.value);
     }
     return title;
 }

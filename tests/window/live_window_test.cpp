@@ -476,3 +476,21 @@ TEST_F(LiveWindowTest, TheCrtLookShowsFourHundredLinePairs) {
 }
 
 }  // namespace
+
+// Started without a terminal (from a desktop's menu) and without data: the show says
+// its own words in the window and ends, and then a box says what standard error says,
+// which directory was read and how to get the data.
+TEST_F(LiveWindowTest, WithoutDataAndWithoutATerminalABoxSaysWhereAndHow) {
+    const testing_support::TemporaryDirectory empty("live_window_no_data");
+    start("--data " + empty.path().string() + " --trace " + trace().string() + " </dev/null");
+    ASSERT_TRUE(x_->press(window_, "c"));
+    const std::string box_title = "zekdemo: the show's data files are missing";
+    ASSERT_TRUE(eventually([&] { return x_->find_window(box_title).has_value(); })) << output();
+    // The show's window has gone by then, its own text said.
+    EXPECT_FALSE(x_->find_window(kTitle).has_value());
+    EXPECT_NE(output().find("Hmm, VELTOR00.ZEK is missing, put it beside the demo..."), std::string::npos) << output();
+    EXPECT_NE(output().find("zekdemo: no data files in " + empty.path().string() + "; "), std::string::npos) << output();
+    const unsigned long box = *x_->find_window(box_title);
+    ASSERT_TRUE(x_->press(box, "Return"));
+    EXPECT_EQ(finish(), 1) << output();
+}
