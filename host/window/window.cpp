@@ -334,8 +334,7 @@ void Window::paint(const std::vector<std::uint8_t>* picture_rows, bool picture_s
     const platform::FrameImage* picture = &picture_;
     if (!status_.empty()) {
         if (!picture_same || with_status_.width == 0) {
-            with_status_ = picture_;
-            draw_status_line(with_status_, status_);
+            picture_with_status_line(picture_, status_, with_status_);
             picture_rows = nullptr;
         }
         picture = &with_status_;
@@ -346,7 +345,7 @@ void Window::paint(const std::vector<std::uint8_t>* picture_rows, bool picture_s
     std::vector<Layer> layers;
     Layer shown{picture, scaling_, {}, picture_rows, picture_same};
     if (own_shape_) {
-        shown.where = overlay_rect(picture->width, picture->height, out_w, out_h, 1.0);
+        shown.where = overlay_rect(picture_.width, picture_.height, out_w, out_h, 1.0);
         shown.where.x /= 2;  // centred across
         shown.scaling = Scaling::nearest;
         shown.blend_down = true;
@@ -354,12 +353,12 @@ void Window::paint(const std::vector<std::uint8_t>* picture_rows, bool picture_s
         panel_place_ = shown.where;
     } else if (panel_ != nullptr) {
         const Rect panel = overlay_rect(panel_->width, panel_->height, out_w, out_h);
-        shown.where = picture_rect(scaling_, picture->width, picture->height, std::max(1, out_w - panel.w), out_h);
+        shown.where = picture_rect(scaling_, picture_.width, picture_.height, std::max(1, out_w - panel.w), out_h);
         layers.push_back(shown);
         layers.push_back(Layer{panel_, Scaling::nearest, panel, panel_rows, panel_same, true});
         panel_place_ = panel;
     } else {
-        shown.where = picture_rect(scaling_, picture->width, picture->height, out_w, out_h);
+        shown.where = picture_rect(scaling_, picture_.width, picture_.height, out_w, out_h);
         layers.push_back(shown);
     }
     painter_->paint(layers);

@@ -132,16 +132,19 @@ void WindowFrontend::follow_status(const Session& session) {
     window_.set_status(status_note_.empty() ? status_text(session.player_state()) : status_note_);
 }
 
-void WindowFrontend::take_screenshot() {
+void WindowFrontend::take_screenshot(const Session& session) {
     const platform::FrameImage& picture = window_.picture();
     if (picture.width == 0) return;
     const std::filesystem::path path = screenshot_path(screenshot_directory_, shown_frame_);
+    // Said where the viewer looks, the status line, and on standard error.
     try {
         write_png(path, picture);
         std::cerr << "zekdemo: screenshot of frame " << shown_frame_ << " (" << picture.width << "x"
                   << picture.height << "): " << path.string() << std::endl;
+        show_status(session, "screenshot: " + path.string());
     } catch (const std::exception& error) {
         std::cerr << "zekdemo: no screenshot: " << error.what() << std::endl;
+        show_status(session, "no screenshot: " + std::string(error.what()));
     }
 }
 
@@ -235,7 +238,7 @@ void WindowFrontend::handle(const SDL_Event& event, Session& session) {
         const KeyAction action = key_action(event.key.keysym, event.key.repeat != 0);
         switch (action.window) {
         case WindowKey::fullscreen: window_.toggle_fullscreen(); break;
-        case WindowKey::screenshot: take_screenshot(); break;
+        case WindowKey::screenshot: take_screenshot(session); break;
         case WindowKey::inspector: toggle_inspector(session); break;
         case WindowKey::none: break;
         }

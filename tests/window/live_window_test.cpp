@@ -494,3 +494,22 @@ TEST_F(LiveWindowTest, WithoutDataAndWithoutATerminalABoxSaysWhereAndHow) {
     ASSERT_TRUE(x_->press(box, "Return"));
     EXPECT_EQ(finish(), 1) << output();
 }
+
+// F12 says where the screenshot went on the status line, over the bottom of the
+// picture, where the setup screen has nothing.
+TEST_F(LiveWindowTest, F12SaysWhereTheScreenshotWentOnTheStatusLine) {
+    start("");
+    const auto bottom_light = [&] {
+        const std::vector<int> rows = x_->row_light(window_);
+        int light = 0;
+        for (std::size_t y = rows.size() > 30 ? rows.size() - 30 : 0; y < rows.size(); ++y) light += rows[y];
+        return light;
+    };
+    ASSERT_TRUE(eventually([&] { return x_->row_light(window_).size() == 720; }));
+    const int before = bottom_light();
+    ASSERT_TRUE(x_->press(window_, "F12"));
+    ASSERT_TRUE(eventually([&] { return screenshots(dir_.path()).size() == 1; })) << output();
+    EXPECT_TRUE(eventually([&] { return bottom_light() > before; })) << "nothing on the status line";
+    x_->close(window_);
+    EXPECT_EQ(finish(), 0) << output();
+}
