@@ -61,6 +61,10 @@ void show_message_box(const std::string& title, const std::string& text) {
 Display::Display() {
     // Ctrl+C and the other stop signals are the host's own (host/stop.hpp).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The windows' class (X11) and app ID (Wayland) are the desktop entry's name, so
+    // that a dock matches them to the entry and its icon; a user's own setting stays.
+    setenv("SDL_VIDEO_X11_WMCLASS", kApplicationId, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", kApplicationId, 0);
     std::vector<std::string> compiled;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) compiled.emplace_back(SDL_GetVideoDriver(i));
     const auto env = [](const char* name) {

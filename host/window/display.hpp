@@ -13,6 +13,10 @@
 
 namespace host {
 
+// The desktop entry's name (packaging/org.zekdemo.zekdemo.desktop): the windows'
+// class and app ID.
+inline constexpr const char* kApplicationId = "org.zekdemo.zekdemo";
+
 // What a user who has no display is told.
 inline constexpr std::string_view kNoDisplayMessage = "no display; use --headless or --video FILE";
 

@@ -12,6 +12,7 @@
 #include "host/core/picture/inspector.hpp"
 #include "host/core/play/picture_watch.hpp"
 #include "host/core/picture/status_line.hpp"
+#include "tools/zekicon/icon.hpp"
 #include "host/window/bare_x11.hpp"
 
 namespace host {
@@ -274,8 +275,12 @@ Window::Window(const WindowSettings& settings)
                                settings.height, flags);
     if (window_ == nullptr) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window_, 160, 120);
+    set_icon();
     painter_ = choose_painter(window_, settings.look);
-    if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
+    if (fullscreen_) {
+        SDL_ShowCursor(SDL_DISABLE);
+        pointer_shown_ = false;
+    }
     SDL_ShowWindow(window_);
 }
 
@@ -364,9 +369,38 @@ void Window::paint(const std::vector<std::uint8_t>* picture_rows, bool picture_s
     painter_->paint(layers);
 }
 
+void Window::set_icon() {
+    // The desktop entry's icon, at a size docks and switchers scale down from.
+    constexpr int kIconSize = 64;
+    const zekicon::Picture icon = zekicon::draw_icon(kIconSize);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.rgba.data()), icon.size,
+                                                              icon.size, 32, icon.size * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr) return;
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+}
+
+void Window::pointer_moved(double now) {
+    pointer_moved_at_ = now;
+    if (pointer_shown_) return;
+    SDL_ShowCursor(SDL_ENABLE);
+    pointer_shown_ = true;
+}
+
+void Window::hide_idle_pointer(double now) {
+    // Still since the window opened: from then on.
+    if (pointer_moved_at_ == 0) pointer_moved_at_ = now;
+    if (!pointer_shown_ || now - pointer_moved_at_ < kPointerIdleSeconds) return;
+    // Only over the show: elsewhere the pointer is the desktop's.
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_MOUSE_FOCUS) == 0 && !fullscreen_) return;
+    SDL_ShowCursor(SDL_DISABLE);
+    pointer_shown_ = false;
+}
+
 void Window::toggle_fullscreen() {
     fullscreen_ = !fullscreen_;
     SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+    pointer_shown_ = !fullscreen_;
     if (fullscreen_) {
         SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
         SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);

@@ -52,6 +52,11 @@ public:
     void lost();
     void toggle_fullscreen();
     bool fullscreen() const { return fullscreen_; }
+    // The pointer, as a video player keeps it: shown when it moves, hidden once it has
+    // been still over the show for kPointerIdleSeconds. `now` in steady seconds.
+    static constexpr double kPointerIdleSeconds = 2;
+    void pointer_moved(double now);
+    void hide_idle_pointer(double now);
     void set_title(const std::string& title);
     // A line over the bottom of the picture (empty: none), drawn at once.
     void set_status(const std::string& text);
@@ -84,6 +89,10 @@ private:
     const platform::FrameImage* panel_ = nullptr;
     Rect panel_place_;
     bool fullscreen_ = false;
+    // The project's icon on the window.
+    void set_icon();
+    bool pointer_shown_ = true;
+    double pointer_moved_at_ = 0;  // steady seconds; 0 before any motion
     bool placed_by_hand_ = false;  // made fullscreen without a window manager
     Rect windowed_;                // where the window was before fullscreen
     platform::FrameImage picture_;

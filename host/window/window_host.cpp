@@ -208,6 +208,7 @@ void WindowFrontend::handle(const SDL_Event& event, Session& session) {
         session.stopper().request("the window was closed");
         break;
     case SDL_MOUSEMOTION:
+        window_.pointer_moved(SteadyClock().now());
         point_at(event.motion.windowID, event.motion.x, event.motion.y);
         break;
     case SDL_WINDOWEVENT:
@@ -255,6 +256,7 @@ void WindowFrontend::take_events(Session& session) {
     while (SDL_PollEvent(&event)) handle(event, session);
     session.set_mouse_buttons(mouse_buttons(SDL_GetMouseState(nullptr, nullptr)));
     follow_status(session);
+    window_.hide_idle_pointer(SteadyClock().now());
     if (redraw_ && session.showing()) {
         window_.redraw();
         redraw_ = false;
@@ -274,6 +276,7 @@ void WindowFrontend::wait_for_events(Session& session) {
     // A button held on a paused show ends it.
     session.set_mouse_buttons(mouse_buttons(SDL_GetMouseState(nullptr, nullptr)));
     follow_status(session);
+    window_.hide_idle_pointer(SteadyClock().now());
 }
 
 void WindowFrontend::show(std::uint64_t frame, const platform::FrameImage& picture,

@@ -43,6 +43,12 @@ public:
     // Presses keys the way xdotool names them ("alt+Return", "F12", "c"), with the
     // keyboard's focus on the window.
     bool press(unsigned long window, const std::string& keys) const;
+    // Moves the pointer to (x, y) in the window, as a hand on a mouse would.
+    bool move_pointer(unsigned long window, int x, int y) const;
+    // Whether the pointer shows nothing where it is (every pixel of its image clear).
+    bool pointer_invisible() const;
+    // A window's property as xprop prints it ("WM_CLASS(STRING) = ..."), or empty.
+    std::string xprop(unsigned long window, const std::string& property) const;
     // Asks the window to close, as a window manager's close button does.
     void close(unsigned long window) const;
 

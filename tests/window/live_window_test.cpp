@@ -513,3 +513,33 @@ TEST_F(LiveWindowTest, F12SaysWhereTheScreenshotWentOnTheStatusLine) {
     x_->close(window_);
     EXPECT_EQ(finish(), 0) << output();
 }
+
+// The pointer over the window hides once it has been still a while, and shows again
+// when it moves, as in a video player.
+TEST_F(LiveWindowTest, ThePointerHidesWhenStillAndShowsWhenMoved) {
+    start("");
+    ASSERT_TRUE(x_->move_pointer(window_, 480, 360));
+    ASSERT_TRUE(eventually([&] { return x_->pointer_invisible(); })) << "the pointer never hid";
+    ASSERT_TRUE(x_->move_pointer(window_, 500, 380));
+    EXPECT_TRUE(eventually([&] { return !x_->pointer_invisible(); })) << "the pointer stayed hidden";
+    x_->close(window_);
+    EXPECT_EQ(finish(), 0) << output();
+}
+
+// The window bears the project's icon, and its class is the name of the desktop entry
+// that starts it, so that a dock shows the two as one.
+TEST_F(LiveWindowTest, TheWindowHasTheIconAndTheClassOfItsDesktopEntry) {
+    if (std::system("command -v xprop >/dev/null 2>&1") != 0) GTEST_SKIP() << "xprop is not installed (x11-utils)";
+    start("");
+    std::string wm_class;
+    for (const std::string& line : lines_of(ZEK_DESKTOP_ENTRY)) {
+        if (line.rfind("StartupWMClass=", 0) == 0) wm_class = line.substr(std::string("StartupWMClass=").size());
+    }
+    ASSERT_FALSE(wm_class.empty()) << "the desktop entry names no StartupWMClass";
+    EXPECT_NE(x_->xprop(window_, "WM_CLASS").find("= \"" + wm_class + "\", \"" + wm_class + "\""), std::string::npos)
+        << x_->xprop(window_, "WM_CLASS");
+    const std::string icon = x_->xprop(window_, "_NET_WM_ICON");
+    EXPECT_NE(icon.find("Icon ("), std::string::npos) << icon.substr(0, 200);
+    x_->close(window_);
+    EXPECT_EQ(finish(), 0) << output();
+}
