@@ -134,6 +134,36 @@ TEST_F(InspectorTest, SelectedEntryIsFramedAndToldInWords) {
     EXPECT_EQ(found, 37);
 }
 
+TEST_F(InspectorTest, TheSelectedEntrysWordsFollowThePointerWithoutAnotherLook) {
+    video_bios::set_mode(0x13);
+    set_dac(200, 63, 63, 63);
+    set_dac(201, 1, 2, 3);
+    look();
+    for (const int entry : {200, 201, 200}) {
+        inspector.select(entry);  // no look between: the show is paused
+        const auto levels = machine.vga().dac(static_cast<std::uint8_t>(entry));
+        EXPECT_TRUE(state_has("entry " + std::to_string(entry) + ": red " + std::to_string(levels[0]) + " green " +
+                              std::to_string(levels[1]) + " blue " + std::to_string(levels[2])))
+            << inspector.state().back();
+    }
+}
+
+TEST_F(InspectorTest, EveryLineOfTheStateFitsItsColumn) {
+    video_bios::set_mode(0x13);
+    next_frame();
+    for (int i = 0; i < 256; ++i) set_dac(static_cast<std::uint8_t>(i), 63, 63, 63);
+    look();
+    inspector.select(255);
+    for (int i = 0; i < 256; ++i) set_dac(static_cast<std::uint8_t>(i), 0, 0, 0);
+    for (int n = 0; n < 20000; ++n) next_frame();
+    inspector.look(machine, 99999, 'I');
+    ASSERT_FALSE(inspector.state().empty());
+    EXPECT_TRUE(state_has("256 entries changed"));
+    for (const std::string& line : inspector.state()) {
+        EXPECT_LE(line.size(), static_cast<std::size_t>(Inspector::kStateColumns)) << line;
+    }
+}
+
 // --- the planes ----------------------------------------------------------------------
 
 TEST_F(InspectorTest, PlanesShowWhatTheMapMaskLetThrough) {

@@ -103,7 +103,10 @@ void Inspector::forget() {
 
 void Inspector::select(int entry) {
     selected_ = entry < 0 || entry > 255 ? -1 : entry;
-    if (looked_) draw_palette();
+    if (!looked_) return;
+    draw_palette();
+    // The words follow at once, the show paused or not.
+    if (!state_.empty()) state_.back() = selected_line();
 }
 
 void Inspector::look(const platform::Machine& machine, std::uint64_t frame, char scene) {
@@ -424,13 +427,15 @@ void Inspector::write_state(const platform::Inspect& machine, const DisplayLayou
 
     int changes = 0;
     for (const std::uint8_t c : changed_) changes += c;
-    line = std::to_string(changes) + " entries changed";
-    if (selected_ >= 0) {
-        const auto& levels = dac_[static_cast<std::size_t>(selected_)];
-        line = "entry " + std::to_string(selected_) + ": red " + std::to_string(levels[0]) + " green " +
-               std::to_string(levels[1]) + " blue " + std::to_string(levels[2]) + "  " + line;
-    }
-    state_.push_back(line);
+    state_.push_back(std::to_string(changes) + (changes == 1 ? " entry changed" : " entries changed"));
+    state_.push_back(selected_line());
+}
+
+std::string Inspector::selected_line() const {
+    if (selected_ < 0) return "entry: point at a swatch";
+    const auto& levels = dac_[static_cast<std::size_t>(selected_)];
+    return "entry " + std::to_string(selected_) + ": red " + std::to_string(levels[0]) + " green " +
+           std::to_string(levels[1]) + " blue " + std::to_string(levels[2]);
 }
 
 void Inspector::memory_dirty(int first, int last) {
@@ -442,7 +447,7 @@ namespace {
 
 // The sheet's layout.
 constexpr int kGap = 8;
-constexpr int kLeft = 48 * kGlyphWidth;  // the left column: palette and state
+constexpr int kLeft = Inspector::kStateColumns * kGlyphWidth;  // the left column: palette and state
 constexpr int kPaletteLeft = kGap + (kLeft - 16 * Inspector::kSwatch) / 2;
 constexpr int kPaletteTop = kGap;
 
@@ -456,7 +461,6 @@ int Inspector::palette_entry_at(int x, int y) const {
 }
 
 const FrameImage& Inspector::update_sheet() {
-    constexpr int kStateLines = 8;
     const int state_top = kGap + palette_.height + kGap;
     const int left_height = state_top + kStateLines * kGlyphHeight + kGap;
     const int memory_left = kGap + kLeft + kGap;

@@ -61,6 +61,10 @@ public:
     static constexpr int kCellsPerLine = 80;           // character clocks a line of the memory view
     static constexpr int kTextCellWidth = 8;
     static constexpr int kTextCellHeight = 8;
+    // The state's lines, and the characters each holds at most (the left column's
+    // width in the VGA's font).
+    static constexpr int kStateLines = 9;
+    static constexpr int kStateColumns = 52;
     // The outlines' colours: the window on display, and the page shown before it.
     static constexpr std::array<std::uint8_t, 3> kShownOutline{0x30, 0xFF, 0x30};
     static constexpr std::array<std::uint8_t, 3> kOtherOutline{0xFF, 0x40, 0xFF};
@@ -122,6 +126,8 @@ private:
     };
     void find_strokes(std::uint8_t bit, const platform::DisplayLayout& layout, std::uint16_t shift_by);
     void draw_stroke(const Stroke& stroke);
+    // The state's last line: the selected entry in words.
+    std::string selected_line() const;
     void write_state(const platform::Inspect& machine, const platform::DisplayLayout& layout,
                      const SampleChannelState& sound, std::uint64_t frame, char scene);
 
