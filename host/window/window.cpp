@@ -19,6 +19,13 @@ namespace host {
 
 namespace {
 
+// Beside the inspector, the picture is shown only when it can be this wide at least.
+constexpr int kSmallestPictureBeside = 160;
+
+}  // namespace
+
+namespace {
+
 SDL_Rect sdl_rect(const Rect& r) {
     return SDL_Rect{r.x, r.y, r.w, r.h};
 }
@@ -271,8 +278,9 @@ Window::Window(const WindowSettings& settings)
     : scaling_(settings.scaling), own_shape_(settings.own_shape), fullscreen_(settings.fullscreen) {
     std::uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
-                               settings.height, flags);
+    const int x = settings.position ? settings.position->first : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+    const int y = settings.position ? settings.position->second : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+    window_ = SDL_CreateWindow(settings.title.c_str(), x, y, settings.width, settings.height, flags);
     if (window_ == nullptr) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window_, 160, 120);
     set_icon();
@@ -350,23 +358,59 @@ void Window::paint(const std::vector<std::uint8_t>* picture_rows, bool picture_s
     std::vector<Layer> layers;
     Layer shown{picture, scaling_, {}, picture_rows, picture_same};
     if (own_shape_) {
-        shown.where = overlay_rect(picture_.width, picture_.height, out_w, out_h, 1.0);
+        shown.image = place_sheet(*picture, out_w, out_h, shown.changed_rows);
+        shown.where = panel_place_;
         shown.where.x /= 2;  // centred across
         shown.scaling = Scaling::nearest;
         shown.blend_down = true;
         layers.push_back(shown);
         panel_place_ = shown.where;
     } else if (panel_ != nullptr) {
-        const Rect panel = overlay_rect(panel_->width, panel_->height, out_w, out_h);
-        shown.where = picture_rect(scaling_, picture_.width, picture_.height, std::max(1, out_w - panel.w), out_h);
-        layers.push_back(shown);
-        layers.push_back(Layer{panel_, Scaling::nearest, panel, panel_rows, panel_same, true});
-        panel_place_ = panel;
+        // The sheet at a whole scale; the picture yields, and beside a sheet that
+        // leaves it too little room is not shown.
+        const platform::FrameImage* sheet = place_sheet(*panel_, out_w, out_h, panel_rows);
+        const int left = out_w - panel_place_.w;
+        if (left >= kSmallestPictureBeside) {
+            shown.where = picture_rect(scaling_, picture_.width, picture_.height, left, out_h);
+            layers.push_back(shown);
+        }
+        layers.push_back(Layer{sheet, Scaling::nearest, panel_place_, panel_rows, panel_same, true});
     } else {
         shown.where = picture_rect(scaling_, picture_.width, picture_.height, out_w, out_h);
         layers.push_back(shown);
     }
     painter_->paint(layers);
+}
+
+const platform::FrameImage* Window::place_sheet(const platform::FrameImage& sheet, int out_w, int out_h,
+                                                const std::vector<std::uint8_t>*& rows) {
+    const SheetPlace place = sheet_place(sheet.width, sheet.height, out_w, out_h);
+    panel_place_ = place.where;
+    panel_scale_ = place.scale;
+    if (place.shown.w == sheet.width && place.shown.h == sheet.height) return &sheet;
+    rows = nullptr;
+    sheet_part_.reshape(place.shown.w, place.shown.h);
+    for (int y = 0; y < place.shown.h; ++y) {
+        std::memcpy(sheet_part_.pixel(0, y), sheet.pixel(0, y), static_cast<std::size_t>(place.shown.w) * 3);
+    }
+    return &sheet_part_;
+}
+
+Rect Window::placement() const {
+    Rect rect;
+    SDL_GetWindowPosition(window_, &rect.x, &rect.y);
+    SDL_GetWindowSize(window_, &rect.w, &rect.h);
+    return rect;
+}
+
+Rect Window::usable_desktop() const {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0) return {};
+    return Rect{bounds.x, bounds.y, bounds.w, bounds.h};
+}
+
+void Window::move_to(int x, int y) {
+    SDL_SetWindowPosition(window_, x, y);
 }
 
 void Window::set_icon() {

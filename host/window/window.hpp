@@ -31,6 +31,8 @@ struct WindowSettings {
     // The image keeps its own shape, as large as fits (the inspector's window), in
     // place of the picture's 4:3.
     bool own_shape = false;
+    // Where on the desktop (none: centred).
+    std::optional<std::pair<int, int>> position;
 };
 
 class Window {
@@ -68,6 +70,13 @@ public:
     // Where the panel was last drawn (in a window of its own shape: the image), in the
     // window's pixels.
     Rect panel_place() const { return panel_place_; }
+    // The window on the desktop, and the part of the desktop that windows may use on
+    // its display.
+    Rect placement() const;
+    Rect usable_desktop() const;
+    void move_to(int x, int y);
+    // Window pixels to each of the sheet's there.
+    int panel_scale() const { return panel_scale_; }
     // The SDL window's id, to tell its events.
     std::uint32_t id() const;
 
@@ -88,6 +97,13 @@ private:
     bool own_shape_ = false;
     const platform::FrameImage* panel_ = nullptr;
     Rect panel_place_;
+    int panel_scale_ = 1;
+    // The part of the sheet shown, when not all of it fits.
+    platform::FrameImage sheet_part_;
+    // The sheet as placed in a window of out_w x out_h (sheet_place): itself or the
+    // part shown; `rows`, the rows that may differ, are kept only for the whole.
+    const platform::FrameImage* place_sheet(const platform::FrameImage& sheet, int out_w, int out_h,
+                                            const std::vector<std::uint8_t>*& rows);
     bool fullscreen_ = false;
     // The project's icon on the window.
     void set_icon();

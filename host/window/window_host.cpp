@@ -168,6 +168,26 @@ void WindowFrontend::toggle_inspector(Session& session) {
     show_inspector();
 }
 
+std::optional<std::pair<int, int>> WindowFrontend::beside_the_show(int width) {
+    // To the right of the show's window, else to its left, level with its top, where
+    // the desktop has room; where it has room for the two side by side only with the
+    // show's window moved, that is moved (unless fullscreen); else the inspector goes
+    // where the desktop puts it.
+    constexpr int kGap = 8;
+    const auto undefined = std::pair(static_cast<int>(SDL_WINDOWPOS_UNDEFINED), static_cast<int>(SDL_WINDOWPOS_UNDEFINED));
+    const Rect show = window_.placement();
+    const Rect desktop = window_.usable_desktop();
+    if (desktop.w <= 0) return undefined;
+    const int top = std::max(desktop.y, show.y);
+    if (show.x + show.w + kGap + width <= desktop.x + desktop.w) return std::pair(show.x + show.w + kGap, top);
+    if (show.x - kGap - width >= desktop.x) return std::pair(show.x - kGap - width, top);
+    const int both = show.w + kGap + width;
+    if (window_.fullscreen() || both > desktop.w) return undefined;
+    const int left = desktop.x + (desktop.w - both) / 2;
+    window_.move_to(left, show.y);
+    return std::pair(left + show.w + kGap, top);
+}
+
 void WindowFrontend::show_inspector() {
     if (!inspector_.looked()) return;
     const platform::FrameImage& sheet = inspector_.update_sheet();
@@ -177,8 +197,9 @@ void WindowFrontend::show_inspector() {
     }
     if (inspector_window_ == nullptr) {
         try {
-            inspector_settings_.width = sheet.width;
-            inspector_settings_.height = std::min(sheet.height, 900);
+            inspector_settings_.width = std::min(sheet.width, kInspectorWindowMaxWidth);
+            inspector_settings_.height = std::min(sheet.height, kInspectorWindowMaxHeight);
+            inspector_settings_.position = beside_the_show(inspector_settings_.width);
             inspector_window_ = std::make_unique<Window>(inspector_settings_);
         } catch (const std::exception& error) {
             std::cerr << "zekdemo: no inspector window: " << error.what() << std::endl;
@@ -196,7 +217,8 @@ void WindowFrontend::point_at(std::uint32_t window_id, int x, int y) {
     const Rect place = shown->panel_place();
     const platform::FrameImage& sheet = inspector_.sheet();
     if (place.w <= 0 || place.h <= 0 || sheet.width == 0) return;
-    const int entry = inspector_.palette_entry_at((x - place.x) * sheet.width / place.w, (y - place.y) * sheet.height / place.h);
+    const int scale = std::max(1, shown->panel_scale());
+    const int entry = inspector_.palette_entry_at((x - place.x) / scale, (y - place.y) / scale);
     if (entry < 0 || entry == inspector_.selected()) return;
     inspector_.select(entry);
     show_inspector();

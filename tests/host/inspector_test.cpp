@@ -391,3 +391,42 @@ TEST(InspectorOverlay, SheetGoesAgainstTheRightEdgeNeverEnlarged) {
 }
 
 }  // namespace
+
+namespace {
+
+// The inspector's sheet over a window: never shrunk, whole views across.
+TEST(SheetPlace, AWholeScaleAndWholeViewsAcross) {
+    struct Case {
+        int sheet_w, sheet_h, out_w, out_h;
+    };
+    for (const Case& c : {Case{760, 836, 960, 720}, Case{1080, 1656, 960, 720}, Case{760, 836, 1920, 1440},
+                          Case{1080, 1656, 2880, 2160}, Case{300, 200, 960, 720}, Case{1080, 720, 1080, 720},
+                          Case{760, 836, 300, 200}}) {
+        const host::SheetPlace place = host::sheet_place(c.sheet_w, c.sheet_h, c.out_w, c.out_h);
+        SCOPED_TRACE(std::to_string(c.sheet_w) + "x" + std::to_string(c.sheet_h) + " in " + std::to_string(c.out_w) +
+                     "x" + std::to_string(c.out_h));
+        EXPECT_GE(place.scale, 1);
+        EXPECT_EQ(place.where.w, place.shown.w * place.scale);
+        EXPECT_EQ(place.where.h, place.shown.h * place.scale);
+        EXPECT_EQ(place.shown.x, 0);
+        EXPECT_EQ(place.shown.y, 0);
+        EXPECT_LE(place.shown.w, c.sheet_w);
+        EXPECT_LE(place.shown.h, c.sheet_h);
+        EXPECT_EQ(place.where.x + place.where.w, c.out_w);  // against the right edge
+        EXPECT_EQ(place.where.y, 0);
+        EXPECT_LE(place.where.h, c.out_h);
+        // Across, the whole sheet or its left column whole, where the window is wide enough.
+        if (c.out_w >= host::Inspector::kLeftColumnWidth) {
+            EXPECT_TRUE(place.shown.w == c.sheet_w || place.shown.w == host::Inspector::kLeftColumnWidth)
+                << place.shown.w;
+        }
+        // A sheet that fits is shown whole, as large as it fits.
+        if (c.sheet_w <= c.out_w && c.sheet_h <= c.out_h) {
+            EXPECT_EQ(place.shown.w, c.sheet_w);
+            EXPECT_EQ(place.shown.h, c.sheet_h);
+            EXPECT_GT((place.scale + 1) * c.sheet_w > c.out_w || (place.scale + 1) * c.sheet_h > c.out_h, 0);
+        }
+    }
+}
+
+}  // namespace

@@ -117,6 +117,15 @@ std::pair<int, int> XSession::size(unsigned long window) const {
     return {attributes.width, attributes.height};
 }
 
+std::pair<int, int> XSession::position(unsigned long window) const {
+    Display* display = as_display(connection_);
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return {x, y};
+}
+
 std::vector<int> XSession::row_light(unsigned long window) const {
     const auto [width, height] = size(window);
     std::vector<int> light;

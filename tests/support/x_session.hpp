@@ -38,6 +38,8 @@ public:
     std::string title(unsigned long window) const;
     // Width and height.
     std::pair<int, int> size(unsigned long window) const;
+    // Where the window's top left corner is on the screen.
+    std::pair<int, int> position(unsigned long window) const;
     // The window's pixels, a row at a time: the sum of each row's red, green and blue.
     std::vector<int> row_light(unsigned long window) const;
     // Presses keys the way xdotool names them ("alt+Return", "F12", "c"), with the

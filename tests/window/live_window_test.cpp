@@ -543,3 +543,46 @@ TEST_F(LiveWindowTest, TheWindowHasTheIconAndTheClassOfItsDesktopEntry) {
     x_->close(window_);
     EXPECT_EQ(finish(), 0) << output();
 }
+
+// --inspector window on a desktop with room for both: the inspector opens beside the
+// show, not over it, and no larger than a 1366x768 screen takes.
+TEST(InspectorWindow, OpensBesideTheShowAndFitsASmallScreen) {
+    if (const std::string why = XSession::missing(); !why.empty()) GTEST_SKIP() << why;
+    const XSession x(2200, 800);
+    const testing_support::TemporaryDirectory dir("inspector_beside");
+    const std::string command = "cd " + dir.path().string() + " && exec env DISPLAY=" + x.display() +
+                                " SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=" ZEK_LEAK_SUPPRESSIONS " " +
+                                std::string(ZEKDEMO_PATH) + " --data " + testing_support::generated_data().string() +
+                                " --inspector window >output.txt 2>&1";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        testing_support::end_with_parent();
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    const auto ended = [&] {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    };
+    const bool both = eventually([&] { return x.find_window(kTitle) && x.find_window("zekdemo inspector"); });
+    if (!both) ended();
+    ASSERT_TRUE(both) << file_bytes(dir.path() / "output.txt");
+    const unsigned long show = *x.find_window(kTitle);
+    const unsigned long inspector = *x.find_window("zekdemo inspector");
+    // Settled where it was put.
+    std::this_thread::sleep_for(500ms);
+    const auto [show_x, show_y] = x.position(show);
+    const auto [show_w, show_h] = x.size(show);
+    const auto [inspector_x, inspector_y] = x.position(inspector);
+    const auto [inspector_w, inspector_h] = x.size(inspector);
+    const bool apart = inspector_x >= show_x + show_w || inspector_x + inspector_w <= show_x ||
+                       inspector_y >= show_y + show_h || inspector_y + inspector_h <= show_y;
+    EXPECT_TRUE(apart) << "show " << show_x << "," << show_y << " " << show_w << "x" << show_h << "; inspector "
+                       << inspector_x << "," << inspector_y << " " << inspector_w << "x" << inspector_h;
+    EXPECT_LE(inspector_w, 1366);
+    EXPECT_LE(inspector_h, 768 - 40) << "taller than a 768-line screen with a panel";
+    EXPECT_GE(inspector_x, 0);
+    EXPECT_LE(inspector_x + inspector_w, 2200);
+    ended();
+}

@@ -95,6 +95,19 @@ Rect overlay_rect(int sheet_w, int sheet_h, int out_w, int out_h, double width_s
     return Rect{out_w - w, 0, w, h};
 }
 
+SheetPlace sheet_place(int sheet_w, int sheet_h, int out_w, int out_h) {
+    SheetPlace place;
+    if (sheet_w <= 0 || sheet_h <= 0 || out_w <= 0 || out_h <= 0) return place;
+    place.scale = std::max(1, std::min(out_w / sheet_w, out_h / sheet_h));
+    int shown_w = sheet_w;
+    if (shown_w > out_w) shown_w = std::min(Inspector::kLeftColumnWidth, sheet_w);
+    shown_w = std::min(shown_w, out_w);
+    const int shown_h = std::min(sheet_h, out_h / place.scale);
+    place.shown = Rect{0, 0, shown_w, std::max(1, shown_h)};
+    place.where = Rect{out_w - shown_w * place.scale, 0, shown_w * place.scale, place.shown.h * place.scale};
+    return place;
+}
+
 void Inspector::forget() {
     looked_ = false;
     drawn_ = false;
@@ -448,6 +461,7 @@ namespace {
 // The sheet's layout.
 constexpr int kGap = 8;
 constexpr int kLeft = Inspector::kStateColumns * kGlyphWidth;  // the left column: palette and state
+static_assert(kGap + kLeft + kGap == Inspector::kLeftColumnWidth);
 constexpr int kPaletteLeft = kGap + (kLeft - 16 * Inspector::kSwatch) / 2;
 constexpr int kPaletteTop = kGap;
 
