@@ -239,7 +239,7 @@ TEST(Options, RejectsWhatItCannotUse) {
              {"--headless", "--input", "6048001:c"},
              // two outputs in one file
              {"--wav", "x.out", "--trace", "x.out"},
-             {"--trace", "d/../x.out", "--video", "x.out"},
+             {"--trace", "d/../x.mp4", "--video", "x.mp4"},
              {"--frames", "out", "--wav", "out"},
              {"--scaling", "bilinear"},
              {"--scaling"},
