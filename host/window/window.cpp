@@ -22,10 +22,6 @@ namespace {
 // Beside the inspector, the picture is shown only when it can be this wide at least.
 constexpr int kSmallestPictureBeside = 160;
 
-}  // namespace
-
-namespace {
-
 SDL_Rect sdl_rect(const Rect& r) {
     return SDL_Rect{r.x, r.y, r.w, r.h};
 }
