@@ -8,7 +8,7 @@
 #   share/applications/           the desktop entry
 #   share/icons/hicolor/          the icon, at 16 to 256 pixels (tools/zekicon) and as SVG
 #   share/metainfo/               the AppStream metainfo
-#   share/doc/zekdemo/            README.md and LICENSE
+#   share/doc/zekdemo/            README.md, LICENSE and data-files.md (zekdata --help names it)
 
 set(ZEK_WEB_SITE_DIR "${CMAKE_SOURCE_DIR}/build-web/site" CACHE PATH
     "The web page's site (scripts/build_web.sh), installed when it is there")
@@ -64,4 +64,4 @@ foreach(size IN LISTS ZEK_ICON_SIZES)
   install(FILES "${ZEK_ICON_DIR}/zekdemo_${size}.png"
           DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps" RENAME zekdemo.png)
 endforeach()
-install(FILES README.md LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+install(FILES README.md LICENSE docs/data-files.md DESTINATION "${CMAKE_INSTALL_DOCDIR}")

@@ -3,9 +3,12 @@
 #include <iostream>
 #include <memory>
 
+#include <unistd.h>
+
 #include "host/core/cli/data_location.hpp"
 #include "host/core/cli/options.hpp"
 #include "host/core/record/recorder.hpp"
+#include "host/core/record/video_settings.hpp"
 #include "host/core/play/run.hpp"
 #include "host/core/cli/signals.hpp"
 #include "host/headless/headless.hpp"
@@ -67,6 +70,13 @@ int check_display() {
 }
 
 int run(host::Options options, const char* argv0) {
+    // A video that cannot be written is told of before anything is rendered.
+    if (options.outputs.video_file) {
+        if (const std::string problem = host::video_file_problem(*options.outputs.video_file); !problem.empty()) {
+            std::cerr << "zekdemo: " << problem << "\n";
+            return 1;
+        }
+    }
     int status = 1;
     DisplayHandle display{};
     if (!open_display(options, display, status)) return status;
@@ -74,6 +84,17 @@ int run(host::Options options, const char* argv0) {
         const host::DataChoice data = host::choose_data_directory(".", host::program_directory(argv0));
         if (!data.notice.empty()) std::cerr << data.notice << "\n";
         options.data_directory = data.directory;
+    }
+    // Without its data the show stops at its loads with words of its own, which do not
+    // say where it looked, nor how the data is had: this line does.
+    const std::string missing_data = host::missing_data_words(options.data_directory);
+    if (!missing_data.empty()) std::cerr << "zekdemo: " << missing_data << "\n";
+    // A start the show never reaches is refused before anything is written.
+    if (missing_data.empty()) {
+        if (const std::string why = host::start_out_of_reach(options); !why.empty()) {
+            std::cerr << "zekdemo: " << why << "\nTry 'zekdemo --help'.\n";
+            return 2;
+        }
     }
     host::install_stop_signals();
     host::Recorder recorder(options.outputs);
@@ -90,6 +111,13 @@ int run(host::Options options, const char* argv0) {
         result.problems = recorder.finish({});
     }
     host::report(result, std::cerr);
+#if ZEK_WINDOW
+    // Started from a desktop's menu, nobody reads standard error: the same words in a
+    // box, once the window has gone.
+    if (!missing_data.empty() && !options.headless && isatty(STDIN_FILENO) == 0 && isatty(STDERR_FILENO) == 0) {
+        host::show_message_box("zekdemo: the show's data files are missing", "zekdemo: " + missing_data);
+    }
+#endif
     return result.status;
 }
 

@@ -30,11 +30,14 @@ prefix=$work/dest/usr
 expected=(bin/zekdemo bin/zekdata bin/zeksheet
     share/man/man1/zekdemo.1 share/man/man1/zekdata.1 share/man/man1/zeksheet.1
     share/applications/org.zekdemo.zekdemo.desktop share/metainfo/org.zekdemo.zekdemo.metainfo.xml
-    share/doc/zekdemo/README.md share/doc/zekdemo/LICENSE)
+    share/doc/zekdemo/README.md share/doc/zekdemo/LICENSE share/doc/zekdemo/data-files.md)
 while read -r name; do expected+=("share/zekdemo/data/$name"); done < <("$build/tools/zekdata/zekdata" --list)
 for size in 16 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/zekdemo.png"); done
 for file in "${expected[@]}"; do [ -s "$prefix/$file" ] || fail "cmake --install left out $file"; done
 for program in zekdemo zekdata zeksheet; do [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"; done
+# The description of the formats is where zekdata --help says, under the prefix it was built for.
+named=$("$prefix/bin/zekdata" --help | tr '\n' ' ' | grep -oE '/[^ ]*/data-files\.md' || true)
+[[ "$named" == */share/doc/zekdemo/data-files.md ]] || fail "zekdata --help names no installed data-files.md: '$named'"
 cmp -s "$prefix/share/zekdemo/data/VELTOR01.ZEK" "$build/generated/data/VELTOR01.ZEK" ||
     fail "the installed data set is not the generator's"
 # Each icon is a PNG of the size of its folder: the width and height in its header.

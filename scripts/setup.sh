@@ -5,8 +5,9 @@
 # What building and running the show needs.
 ZEK_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev unifont ffmpeg)
 # What the tests need besides: GoogleTest, clang with its sanitizer runtime, and a
-# private X server with a keyboard for the window's tests.
-ZEK_TEST_PACKAGES=(libgtest-dev clang libclang-rt-14-dev xvfb xdotool)
+# private X server with a keyboard, xprop, and the fonts of SDL's message boxes for the
+# window's tests.
+ZEK_TEST_PACKAGES=(libgtest-dev clang libclang-rt-14-dev xvfb xdotool x11-utils xfonts-75dpi libxfixes-dev)
 # What scripts/check_install.sh needs besides (test.sh runs it): the man page
 # renderer, the desktop entry's and the metainfo's validators, and the Debian
 # package's tools and checker.

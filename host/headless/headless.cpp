@@ -13,12 +13,16 @@ namespace host {
 
 namespace {
 
+std::vector<InputEvent> input_of(const Options& options) {
+    return options.input ? *options.input : parse_input_script(kDefaultHeadlessInput);
+}
+
 // A session of the headless host, its input queue filled from the options' script.
 RunResult run_scripted(const Options& options, Frontend& frontend, Recording* recording) {
     Session session(frontend, recording, nullptr);
     if (options.from) session.start_at(*options.from);
     if (options.until) session.end_after(*options.until);
-    for (const InputEvent& event : options.input ? *options.input : parse_input_script(kDefaultHeadlessInput)) {
+    for (const InputEvent& event : input_of(options)) {
         session.input().add(event);
     }
     session.input().close();
@@ -59,6 +63,15 @@ void HeadlessFrontend::machine_at_frame(Session& session, const platform::Machin
     write_png(*sheets_ / name, inspector_.update_sheet());
 }
 
+Survey survey_of(const Options& options) {
+    return survey_show(input_of(options), options.profile, options.data_directory);
+}
+
+std::string start_out_of_reach(const Options& options) {
+    if (!options.from) return {};
+    return start_past_end("--from", options.from_text, *options.from, survey_of(options));
+}
+
 std::uint64_t headless_run_length(const Options& options) {
     HeadlessFrontend quiet(true);
     return run_scripted(options, quiet, nullptr).frames;
@@ -68,7 +81,11 @@ RunResult run_headless(const Options& options, Recorder& recorder) {
     // Pictures take their time: the run says how far it has come.
     std::unique_ptr<Progress> progress;
     if (options.outputs.video_file || options.outputs.frames_directory) {
-        progress = std::make_unique<Progress>(std::cerr, isatty(STDERR_FILENO) == 1, headless_run_length(options));
+        // Counted from where the recording starts: the frames run unseen before it are
+        // not rendered.
+        std::uint64_t first = 0;
+        if (options.from) first = reachable_start(*options.from, survey_of(options)).value_or(0);
+        progress = std::make_unique<Progress>(std::cerr, isatty(STDERR_FILENO) == 1, headless_run_length(options), first);
     }
     HeadlessFrontend frontend(false, progress.get());
     if (options.inspector_sheets) {

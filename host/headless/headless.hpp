@@ -47,6 +47,15 @@ private:
 // one), writing what `recorder` writes.
 RunResult run_headless(const Options& options, Recorder& recorder);
 
+// A quiet survey of the show with the options' input: a headless run's script, or
+// for a live run the default one, a viewer's key at the setup screen as soon as it is
+// taken.
+Survey survey_of(const Options& options);
+
+// Why the options' --from cannot be reached (the show ends before it), or empty: found
+// by a survey before any work.
+std::string start_out_of_reach(const Options& options);
+
 // How many frames a headless run of these options lasts: the same run made first,
 // quietly, without pictures or files. A headless run gives the same frames every
 // time, so the count is exact.

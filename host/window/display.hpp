@@ -13,6 +13,10 @@
 
 namespace host {
 
+// The desktop entry's name (packaging/org.zekdemo.zekdemo.desktop): the windows'
+// class and app ID.
+inline constexpr const char* kApplicationId = "org.zekdemo.zekdemo";
+
 // What a user who has no display is told.
 inline constexpr std::string_view kNoDisplayMessage = "no display; use --headless or --video FILE";
 
@@ -29,6 +33,10 @@ using FileExists = std::function<bool(const std::string& path)>;
 // Of SDL's video drivers, in SDL's order, those worth trying here.
 std::vector<std::string> video_drivers_to_try(const std::vector<std::string>& compiled, const Environment& env,
                                               const FileExists& exists);
+
+// Tells a person who started the program without a terminal (from a desktop's menu)
+// what standard error says: a message box of the desktop's, waiting for its OK.
+void show_message_box(const std::string& title, const std::string& text);
 
 // SDL, with its video on a real display, for as long as this lives.
 class Display {

@@ -12,11 +12,15 @@
 #include "host/core/picture/inspector.hpp"
 #include "host/core/play/picture_watch.hpp"
 #include "host/core/picture/status_line.hpp"
+#include "tools/zekicon/icon.hpp"
 #include "host/window/bare_x11.hpp"
 
 namespace host {
 
 namespace {
+
+// Beside the inspector, the picture is shown only when it can be this wide at least.
+constexpr int kSmallestPictureBeside = 160;
 
 SDL_Rect sdl_rect(const Rect& r) {
     return SDL_Rect{r.x, r.y, r.w, r.h};
@@ -270,12 +274,17 @@ Window::Window(const WindowSettings& settings)
     : scaling_(settings.scaling), own_shape_(settings.own_shape), fullscreen_(settings.fullscreen) {
     std::uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
-                               settings.height, flags);
+    const int x = settings.position ? settings.position->first : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+    const int y = settings.position ? settings.position->second : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+    window_ = SDL_CreateWindow(settings.title.c_str(), x, y, settings.width, settings.height, flags);
     if (window_ == nullptr) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window_, 160, 120);
+    set_icon();
     painter_ = choose_painter(window_, settings.look);
-    if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
+    if (fullscreen_) {
+        SDL_ShowCursor(SDL_DISABLE);
+        pointer_shown_ = false;
+    }
     SDL_ShowWindow(window_);
 }
 
@@ -334,8 +343,7 @@ void Window::paint(const std::vector<std::uint8_t>* picture_rows, bool picture_s
     const platform::FrameImage* picture = &picture_;
     if (!status_.empty()) {
         if (!picture_same || with_status_.width == 0) {
-            with_status_ = picture_;
-            draw_status_line(with_status_, status_);
+            picture_with_status_line(picture_, status_, with_status_);
             picture_rows = nullptr;
         }
         picture = &with_status_;
@@ -346,28 +354,93 @@ void Window::paint(const std::vector<std::uint8_t>* picture_rows, bool picture_s
     std::vector<Layer> layers;
     Layer shown{picture, scaling_, {}, picture_rows, picture_same};
     if (own_shape_) {
-        shown.where = overlay_rect(picture->width, picture->height, out_w, out_h, 1.0);
+        shown.image = place_sheet(*picture, out_w, out_h, shown.changed_rows);
+        shown.where = panel_place_;
         shown.where.x /= 2;  // centred across
         shown.scaling = Scaling::nearest;
         shown.blend_down = true;
         layers.push_back(shown);
         panel_place_ = shown.where;
     } else if (panel_ != nullptr) {
-        const Rect panel = overlay_rect(panel_->width, panel_->height, out_w, out_h);
-        shown.where = picture_rect(scaling_, picture->width, picture->height, std::max(1, out_w - panel.w), out_h);
-        layers.push_back(shown);
-        layers.push_back(Layer{panel_, Scaling::nearest, panel, panel_rows, panel_same, true});
-        panel_place_ = panel;
+        // The sheet at a whole scale; the picture yields, and beside a sheet that
+        // leaves it too little room is not shown.
+        const platform::FrameImage* sheet = place_sheet(*panel_, out_w, out_h, panel_rows);
+        const int left = out_w - panel_place_.w;
+        if (left >= kSmallestPictureBeside) {
+            shown.where = picture_rect(scaling_, picture_.width, picture_.height, left, out_h);
+            layers.push_back(shown);
+        }
+        layers.push_back(Layer{sheet, Scaling::nearest, panel_place_, panel_rows, panel_same, true});
     } else {
-        shown.where = picture_rect(scaling_, picture->width, picture->height, out_w, out_h);
+        shown.where = picture_rect(scaling_, picture_.width, picture_.height, out_w, out_h);
         layers.push_back(shown);
     }
     painter_->paint(layers);
 }
 
+const platform::FrameImage* Window::place_sheet(const platform::FrameImage& sheet, int out_w, int out_h,
+                                                const std::vector<std::uint8_t>*& rows) {
+    const SheetPlace place = sheet_place(sheet.width, sheet.height, out_w, out_h);
+    panel_place_ = place.where;
+    panel_scale_ = place.scale;
+    if (place.shown.w == sheet.width && place.shown.h == sheet.height) return &sheet;
+    rows = nullptr;
+    sheet_part_.reshape(place.shown.w, place.shown.h);
+    for (int y = 0; y < place.shown.h; ++y) {
+        std::memcpy(sheet_part_.pixel(0, y), sheet.pixel(0, y), static_cast<std::size_t>(place.shown.w) * 3);
+    }
+    return &sheet_part_;
+}
+
+Rect Window::placement() const {
+    Rect rect;
+    SDL_GetWindowPosition(window_, &rect.x, &rect.y);
+    SDL_GetWindowSize(window_, &rect.w, &rect.h);
+    return rect;
+}
+
+Rect Window::usable_desktop() const {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0) return {};
+    return Rect{bounds.x, bounds.y, bounds.w, bounds.h};
+}
+
+void Window::move_to(int x, int y) {
+    SDL_SetWindowPosition(window_, x, y);
+}
+
+void Window::set_icon() {
+    // The desktop entry's icon, at a size docks and switchers scale down from.
+    constexpr int kIconSize = 64;
+    const zekicon::Picture icon = zekicon::draw_icon(kIconSize);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.rgba.data()), icon.size,
+                                                              icon.size, 32, icon.size * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr) return;
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+}
+
+void Window::pointer_moved(double now) {
+    pointer_moved_at_ = now;
+    if (pointer_shown_) return;
+    SDL_ShowCursor(SDL_ENABLE);
+    pointer_shown_ = true;
+}
+
+void Window::hide_idle_pointer(double now) {
+    // Still since the window opened: from then on.
+    if (pointer_moved_at_ == 0) pointer_moved_at_ = now;
+    if (!pointer_shown_ || now - pointer_moved_at_ < kPointerIdleSeconds) return;
+    // Only over the show: elsewhere the pointer is the desktop's.
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_MOUSE_FOCUS) == 0 && !fullscreen_) return;
+    SDL_ShowCursor(SDL_DISABLE);
+    pointer_shown_ = false;
+}
+
 void Window::toggle_fullscreen() {
     fullscreen_ = !fullscreen_;
     SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+    pointer_shown_ = !fullscreen_;
     if (fullscreen_) {
         SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
         SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);

@@ -31,6 +31,8 @@ struct WindowSettings {
     // The image keeps its own shape, as large as fits (the inspector's window), in
     // place of the picture's 4:3.
     bool own_shape = false;
+    // Where on the desktop (none: centred).
+    std::optional<std::pair<int, int>> position;
 };
 
 class Window {
@@ -52,6 +54,11 @@ public:
     void lost();
     void toggle_fullscreen();
     bool fullscreen() const { return fullscreen_; }
+    // The pointer, as a video player keeps it: shown when it moves, hidden once it has
+    // been still over the show for kPointerIdleSeconds. `now` in steady seconds.
+    static constexpr double kPointerIdleSeconds = 2;
+    void pointer_moved(double now);
+    void hide_idle_pointer(double now);
     void set_title(const std::string& title);
     // A line over the bottom of the picture (empty: none), drawn at once.
     void set_status(const std::string& text);
@@ -63,6 +70,13 @@ public:
     // Where the panel was last drawn (in a window of its own shape: the image), in the
     // window's pixels.
     Rect panel_place() const { return panel_place_; }
+    // The window on the desktop, and the part of the desktop that windows may use on
+    // its display.
+    Rect placement() const;
+    Rect usable_desktop() const;
+    void move_to(int x, int y);
+    // Window pixels to each of the sheet's there.
+    int panel_scale() const { return panel_scale_; }
     // The SDL window's id, to tell its events.
     std::uint32_t id() const;
 
@@ -83,7 +97,18 @@ private:
     bool own_shape_ = false;
     const platform::FrameImage* panel_ = nullptr;
     Rect panel_place_;
+    int panel_scale_ = 1;
+    // The part of the sheet shown, when not all of it fits.
+    platform::FrameImage sheet_part_;
+    // The sheet as placed in a window of out_w x out_h (sheet_place): itself or the
+    // part shown; `rows`, the rows that may differ, are kept only for the whole.
+    const platform::FrameImage* place_sheet(const platform::FrameImage& sheet, int out_w, int out_h,
+                                            const std::vector<std::uint8_t>*& rows);
     bool fullscreen_ = false;
+    // The project's icon on the window.
+    void set_icon();
+    bool pointer_shown_ = true;
+    double pointer_moved_at_ = 0;  // steady seconds; 0 before any motion
     bool placed_by_hand_ = false;  // made fullscreen without a window manager
     Rect windowed_;                // where the window was before fullscreen
     platform::FrameImage picture_;

@@ -132,16 +132,19 @@ void WindowFrontend::follow_status(const Session& session) {
     window_.set_status(status_note_.empty() ? status_text(session.player_state()) : status_note_);
 }
 
-void WindowFrontend::take_screenshot() {
+void WindowFrontend::take_screenshot(const Session& session) {
     const platform::FrameImage& picture = window_.picture();
     if (picture.width == 0) return;
     const std::filesystem::path path = screenshot_path(screenshot_directory_, shown_frame_);
+    // Said where the viewer looks, the status line, and on standard error.
     try {
         write_png(path, picture);
         std::cerr << "zekdemo: screenshot of frame " << shown_frame_ << " (" << picture.width << "x"
                   << picture.height << "): " << path.string() << std::endl;
+        show_status(session, "screenshot: " + path.string());
     } catch (const std::exception& error) {
         std::cerr << "zekdemo: no screenshot: " << error.what() << std::endl;
+        show_status(session, "no screenshot: " + std::string(error.what()));
     }
 }
 
@@ -165,6 +168,26 @@ void WindowFrontend::toggle_inspector(Session& session) {
     show_inspector();
 }
 
+std::optional<std::pair<int, int>> WindowFrontend::beside_the_show(int width) {
+    // To the right of the show's window, else to its left, level with its top, where
+    // the desktop has room; where it has room for the two side by side only with the
+    // show's window moved, that is moved (unless fullscreen); else the inspector goes
+    // where the desktop puts it.
+    constexpr int kGap = 8;
+    const auto undefined = std::pair(static_cast<int>(SDL_WINDOWPOS_UNDEFINED), static_cast<int>(SDL_WINDOWPOS_UNDEFINED));
+    const Rect show = window_.placement();
+    const Rect desktop = window_.usable_desktop();
+    if (desktop.w <= 0) return undefined;
+    const int top = std::max(desktop.y, show.y);
+    if (show.x + show.w + kGap + width <= desktop.x + desktop.w) return std::pair(show.x + show.w + kGap, top);
+    if (show.x - kGap - width >= desktop.x) return std::pair(show.x - kGap - width, top);
+    const int both = show.w + kGap + width;
+    if (window_.fullscreen() || both > desktop.w) return undefined;
+    const int left = desktop.x + (desktop.w - both) / 2;
+    window_.move_to(left, show.y);
+    return std::pair(left + show.w + kGap, top);
+}
+
 void WindowFrontend::show_inspector() {
     if (!inspector_.looked()) return;
     const platform::FrameImage& sheet = inspector_.update_sheet();
@@ -174,8 +197,9 @@ void WindowFrontend::show_inspector() {
     }
     if (inspector_window_ == nullptr) {
         try {
-            inspector_settings_.width = sheet.width;
-            inspector_settings_.height = std::min(sheet.height, 900);
+            inspector_settings_.width = std::min(sheet.width, kInspectorWindowMaxWidth);
+            inspector_settings_.height = std::min(sheet.height, kInspectorWindowMaxHeight);
+            inspector_settings_.position = beside_the_show(inspector_settings_.width);
             inspector_window_ = std::make_unique<Window>(inspector_settings_);
         } catch (const std::exception& error) {
             std::cerr << "zekdemo: no inspector window: " << error.what() << std::endl;
@@ -193,7 +217,8 @@ void WindowFrontend::point_at(std::uint32_t window_id, int x, int y) {
     const Rect place = shown->panel_place();
     const platform::FrameImage& sheet = inspector_.sheet();
     if (place.w <= 0 || place.h <= 0 || sheet.width == 0) return;
-    const int entry = inspector_.palette_entry_at((x - place.x) * sheet.width / place.w, (y - place.y) * sheet.height / place.h);
+    const int scale = std::max(1, shown->panel_scale());
+    const int entry = inspector_.palette_entry_at((x - place.x) / scale, (y - place.y) / scale);
     if (entry < 0 || entry == inspector_.selected()) return;
     inspector_.select(entry);
     show_inspector();
@@ -205,6 +230,7 @@ void WindowFrontend::handle(const SDL_Event& event, Session& session) {
         session.stopper().request("the window was closed");
         break;
     case SDL_MOUSEMOTION:
+        window_.pointer_moved(SteadyClock().now());
         point_at(event.motion.windowID, event.motion.x, event.motion.y);
         break;
     case SDL_WINDOWEVENT:
@@ -235,7 +261,7 @@ void WindowFrontend::handle(const SDL_Event& event, Session& session) {
         const KeyAction action = key_action(event.key.keysym, event.key.repeat != 0);
         switch (action.window) {
         case WindowKey::fullscreen: window_.toggle_fullscreen(); break;
-        case WindowKey::screenshot: take_screenshot(); break;
+        case WindowKey::screenshot: take_screenshot(session); break;
         case WindowKey::inspector: toggle_inspector(session); break;
         case WindowKey::none: break;
         }
@@ -252,6 +278,7 @@ void WindowFrontend::take_events(Session& session) {
     while (SDL_PollEvent(&event)) handle(event, session);
     session.set_mouse_buttons(mouse_buttons(SDL_GetMouseState(nullptr, nullptr)));
     follow_status(session);
+    window_.hide_idle_pointer(SteadyClock().now());
     if (redraw_ && session.showing()) {
         window_.redraw();
         redraw_ = false;
@@ -271,6 +298,7 @@ void WindowFrontend::wait_for_events(Session& session) {
     // A button held on a paused show ends it.
     session.set_mouse_buttons(mouse_buttons(SDL_GetMouseState(nullptr, nullptr)));
     follow_status(session);
+    window_.hide_idle_pointer(SteadyClock().now());
 }
 
 void WindowFrontend::show(std::uint64_t frame, const platform::FrameImage& picture,

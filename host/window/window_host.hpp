@@ -69,7 +69,9 @@ private:
     // The palette entry under the pointer at (x, y) of window `window_id`, selected.
     void point_at(std::uint32_t window_id, int x, int y);
     void handle(const SDL_Event& event, Session& session);
-    void take_screenshot();
+    void take_screenshot(const Session& session);
+    // Where the inspector's window of `width` goes: beside the show's.
+    std::optional<std::pair<int, int>> beside_the_show(int width);
     void update_title(const Session& session);
     // A player's key: its action carried out, and the status line shown.
     void player_key(PlayerAction::Kind kind, Session& session);

@@ -266,7 +266,7 @@ TEST(Options, RejectsWhatItCannotUse) {
              {"--headless", "--input", "6048001:c"},
              // two outputs in one file
              {"--wav", "x.out", "--trace", "x.out"},
-             {"--trace", "d/../x.out", "--video", "x.out"},
+             {"--trace", "d/../x.mp4", "--video", "x.mp4"},
              {"--frames", "out", "--wav", "out"},
              {"--scaling", "bilinear"},
              {"--scaling"},
@@ -350,6 +350,146 @@ TEST(Zekdemo, BadOptionIsExplainedWithStatusTwo) {
     EXPECT_EQ(ran.status, 2);
     EXPECT_NE(ran.output.find("unknown option '--frobnicate'"), std::string::npos);
     EXPECT_EQ(run_zekdemo("--help").status, 0);
+}
+
+// The frame in which a whole headless run of the generated data ends, from its trace.
+std::uint64_t show_end_frame(const std::filesystem::path& directory) {
+    const auto trace = directory / "whole.jsonl";
+    const Ran whole = run_zekdemo("--headless --data " + testing_support::generated_data().string() + " --trace " +
+                                  trace.string());
+    EXPECT_EQ(whole.status, 0) << whole.output;
+    const std::vector<std::string> lines = lines_of(trace);
+    if (lines.empty()) return 0;
+    const std::string& last = lines.back();
+    EXPECT_NE(last.find(R"("event":"exit")"), std::string::npos) << last;
+    return std::stoull(last.substr(last.find(':') + 1));
+}
+
+TEST(Zekdemo, AStartPastTheShowsEndIsRefusedBeforeAnyWork) {
+    const testing_support::TemporaryDirectory temporary("host_test_past_end");
+    const std::uint64_t end = show_end_frame(temporary.path());
+    ASSERT_GT(end, 0u);
+    const std::string end_words = "the show ends in frame " + std::to_string(end) + ", " + clock_text(end);
+    for (const std::string& from : {"frame:" + std::to_string(end + 1), moment_time_text(end + 1), std::string("1:02:03"),
+                                    "frame:" + std::to_string(end + 100000)}) {
+        const auto frames = temporary.path() / "frames";
+        const auto trace = temporary.path() / "past.jsonl";
+        const auto wav = temporary.path() / "past.wav";
+        const Ran ran = run_zekdemo("--headless --data " + testing_support::generated_data().string() + " --from " + from +
+                                    " --frames " + frames.string() + " --trace " + trace.string() + " --wav " +
+                                    wav.string());
+        EXPECT_EQ(ran.status, 2) << from << ": " << ran.output;
+        EXPECT_NE(ran.output.find("--from " + from + " is past the show's end"), std::string::npos) << ran.output;
+        EXPECT_NE(ran.output.find(end_words), std::string::npos) << ran.output;
+        EXPECT_FALSE(std::filesystem::exists(trace)) << from;
+        EXPECT_FALSE(std::filesystem::exists(wav)) << from;
+        EXPECT_FALSE(std::filesystem::exists(frames)) << from;
+    }
+    // Its last frame itself is still a start: the show's exit is seen and traced.
+    const auto trace = temporary.path() / "last.jsonl";
+    const Ran last = run_zekdemo("--headless --data " + testing_support::generated_data().string() + " --from frame:" +
+                                 std::to_string(end) + " --trace " + trace.string());
+    EXPECT_EQ(last.status, 0) << last.output;
+    const std::vector<std::string> lines = lines_of(trace);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(R"("event":"exit")"), std::string::npos) << lines.back();
+}
+
+TEST(Zekdemo, TheProgressLineCountsTheFramesRecorded) {
+    const testing_support::TemporaryDirectory temporary("host_test_progress_span");
+    for (const std::string span : {"--from frame:3000 --until frame:3099", "--from G --until H"}) {
+        const auto frames = temporary.path() / ("frames" + std::to_string(span.size()));
+        const Ran ran = testing_support::run_command(std::string(ZEKDEMO_PATH) + " --headless --data " +
+                                                     testing_support::generated_data().string() + " " + span +
+                                                     " --frames " + frames.string() + " 2>&1 >/dev/null");
+        ASSERT_EQ(ran.status, 0) << span << ": " << ran.output;
+        const auto written = static_cast<std::size_t>(
+            std::distance(std::filesystem::directory_iterator(frames), std::filesystem::directory_iterator{}));
+        ASSERT_GT(written, 0u) << span;
+        const std::string whole = " of " + std::to_string(written) + " frames";
+        std::istringstream lines(ran.output);
+        std::size_t progress_lines = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("zekdemo: rendered ") != 0) continue;
+            ++progress_lines;
+            EXPECT_NE(line.find(whole), std::string::npos) << span << ": " << line;
+        }
+        EXPECT_GT(progress_lines, 0u) << ran.output;
+        EXPECT_NE(ran.output.find("rendered " + std::to_string(written) + whole + " (100%)"), std::string::npos)
+            << span << ": " << ran.output;
+    }
+}
+
+TEST(Zekdemo, AVideoFileThatCannotBeWrittenIsRefusedBeforeTheFirstFrame) {
+    const testing_support::TemporaryDirectory temporary("host_test_video_checks");
+    const auto plain_file = temporary.path() / "plain";
+    std::ofstream(plain_file) << "not a directory";
+    const auto locked = temporary.path() / "locked";
+    std::filesystem::create_directory(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    struct Case {
+        std::string video;
+        int status;
+        std::string words;
+    };
+    const std::string kinds = "--video takes a file ending in .mp4, .mkv, .webm or .gif, not '";
+    std::vector<Case> cases = {
+        {"myshow", 2, kinds + "myshow'"},
+        {(temporary.path() / "clip.avi").string(), 2, kinds + (temporary.path() / "clip.avi").string() + "'"},
+        {"/nonexistent/v.mp4", 1, "cannot write /nonexistent/v.mp4: there is no directory /nonexistent"},
+        {(plain_file / "v.mkv").string(), 1, "cannot write " + (plain_file / "v.mkv").string() + ": there is no directory"},
+    };
+    // The superuser may write anywhere.
+    if (geteuid() != 0) {
+        cases.push_back({(locked / "v.webm").string(), 1,
+                         "cannot write " + (locked / "v.webm").string() + ": the directory " + locked.string() +
+                             " cannot be written"});
+    }
+    for (const Case& c : cases) {
+        const auto frames = temporary.path() / "frames";
+        const Ran ran = run_zekdemo("--headless --data " + testing_support::generated_data().string() + " --frames " +
+                                    frames.string() + " --video " + c.video);
+        EXPECT_EQ(ran.status, c.status) << c.video << ": " << ran.output;
+        EXPECT_NE(ran.output.find("zekdemo: " + c.words), std::string::npos) << c.video << ": " << ran.output;
+        EXPECT_EQ(ran.output.find("rendered"), std::string::npos) << c.video << ": " << ran.output;
+        EXPECT_EQ(ran.output.find(".part"), std::string::npos) << ran.output;
+        EXPECT_EQ(ran.output.find(".picture."), std::string::npos) << ran.output;
+        EXPECT_FALSE(std::filesystem::exists(frames)) << c.video;
+    }
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+}
+
+TEST(Zekdemo, WithoutDataALineNamesTheDirectoryReadAndHowToGetTheData) {
+    const testing_support::TemporaryDirectory temporary("host_test_no_data");
+    const auto empty = temporary.path() / "empty";
+    const auto partial = temporary.path() / "partial";
+    std::filesystem::create_directories(empty);
+    testing_support::write_fixture_data(partial, "03");
+    struct Case {
+        std::string where;      // run from here
+        std::string arguments;
+        std::string directory;  // named in the line
+        std::string what;
+    };
+    for (const Case& c : {Case{empty.string(), "--data /nonexistent", "/nonexistent", "no data files in /nonexistent"},
+                          Case{empty.string(), "--data .", empty.string(), "no data files in " + empty.string()},
+                          Case{temporary.path().string(), "--data empty", empty.string(),
+                               "no data files in " + empty.string()},
+                          Case{temporary.path().string(), "--data partial", partial.string(),
+                               "1 of the 21 data files are missing from " + partial.string()}}) {
+        const Ran ran = testing_support::run_command("cd " + c.where + " && " + ZEKDEMO_PATH + " --headless " +
+                                                     c.arguments + " 2>&1");
+        EXPECT_EQ(ran.status, 1) << c.arguments << ": " << ran.output;
+        EXPECT_NE(ran.output.find("zekdemo: " + c.what + "; "), std::string::npos) << c.arguments << ": " << ran.output;
+        EXPECT_NE(ran.output.find("'zekdata " + c.directory + "'"), std::string::npos) << ran.output;
+        EXPECT_NE(ran.output.find("--data DIR"), std::string::npos) << ran.output;
+        // The show's own words as the original says them.
+        EXPECT_NE(ran.output.find(" is missing, put it beside the demo..."), std::string::npos) << ran.output;
+    }
+    // With all of them there, nothing is said.
+    const Ran whole = run_zekdemo("--headless --data " + testing_support::generated_data().string());
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.output.find("data files"), std::string::npos) << whole.output;
 }
 
 TEST(Zekdemo, VersionIsTheProjectsWithTheLicence) {

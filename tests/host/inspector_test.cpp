@@ -134,6 +134,36 @@ TEST_F(InspectorTest, SelectedEntryIsFramedAndToldInWords) {
     EXPECT_EQ(found, 37);
 }
 
+TEST_F(InspectorTest, TheSelectedEntrysWordsFollowThePointerWithoutAnotherLook) {
+    video_bios::set_mode(0x13);
+    set_dac(200, 63, 63, 63);
+    set_dac(201, 1, 2, 3);
+    look();
+    for (const int entry : {200, 201, 200}) {
+        inspector.select(entry);  // no look between: the show is paused
+        const auto levels = machine.vga().dac(static_cast<std::uint8_t>(entry));
+        EXPECT_TRUE(state_has("entry " + std::to_string(entry) + ": red " + std::to_string(levels[0]) + " green " +
+                              std::to_string(levels[1]) + " blue " + std::to_string(levels[2])))
+            << inspector.state().back();
+    }
+}
+
+TEST_F(InspectorTest, EveryLineOfTheStateFitsItsColumn) {
+    video_bios::set_mode(0x13);
+    next_frame();
+    for (int i = 0; i < 256; ++i) set_dac(static_cast<std::uint8_t>(i), 63, 63, 63);
+    look();
+    inspector.select(255);
+    for (int i = 0; i < 256; ++i) set_dac(static_cast<std::uint8_t>(i), 0, 0, 0);
+    for (int n = 0; n < 20000; ++n) next_frame();
+    inspector.look(machine, 99999, 'I');
+    ASSERT_FALSE(inspector.state().empty());
+    EXPECT_TRUE(state_has("256 entries changed"));
+    for (const std::string& line : inspector.state()) {
+        EXPECT_LE(line.size(), static_cast<std::size_t>(Inspector::kStateColumns)) << line;
+    }
+}
+
 // --- the planes ----------------------------------------------------------------------
 
 TEST_F(InspectorTest, PlanesShowWhatTheMapMaskLetThrough) {
@@ -358,6 +388,45 @@ TEST(InspectorOverlay, SheetGoesAgainstTheRightEdgeNeverEnlarged) {
     EXPECT_EQ(host::overlay_rect(1000, 800, 2000, 400), (host::Rect{1500, 0, 500, 400}));
     EXPECT_EQ(host::overlay_rect(1000, 800, 1000, 1600), (host::Rect{400, 0, 600, 480}));
     EXPECT_EQ(host::overlay_rect(0, 800, 1000, 1600), host::Rect{});
+}
+
+}  // namespace
+
+namespace {
+
+// The inspector's sheet over a window: never shrunk, whole views across.
+TEST(SheetPlace, AWholeScaleAndWholeViewsAcross) {
+    struct Case {
+        int sheet_w, sheet_h, out_w, out_h;
+    };
+    for (const Case& c : {Case{760, 836, 960, 720}, Case{1080, 1656, 960, 720}, Case{760, 836, 1920, 1440},
+                          Case{1080, 1656, 2880, 2160}, Case{300, 200, 960, 720}, Case{1080, 720, 1080, 720},
+                          Case{760, 836, 300, 200}}) {
+        const host::SheetPlace place = host::sheet_place(c.sheet_w, c.sheet_h, c.out_w, c.out_h);
+        SCOPED_TRACE(std::to_string(c.sheet_w) + "x" + std::to_string(c.sheet_h) + " in " + std::to_string(c.out_w) +
+                     "x" + std::to_string(c.out_h));
+        EXPECT_GE(place.scale, 1);
+        EXPECT_EQ(place.where.w, place.shown.w * place.scale);
+        EXPECT_EQ(place.where.h, place.shown.h * place.scale);
+        EXPECT_EQ(place.shown.x, 0);
+        EXPECT_EQ(place.shown.y, 0);
+        EXPECT_LE(place.shown.w, c.sheet_w);
+        EXPECT_LE(place.shown.h, c.sheet_h);
+        EXPECT_EQ(place.where.x + place.where.w, c.out_w);  // against the right edge
+        EXPECT_EQ(place.where.y, 0);
+        EXPECT_LE(place.where.h, c.out_h);
+        // Across, the whole sheet or its left column whole, where the window is wide enough.
+        if (c.out_w >= host::Inspector::kLeftColumnWidth) {
+            EXPECT_TRUE(place.shown.w == c.sheet_w || place.shown.w == host::Inspector::kLeftColumnWidth)
+                << place.shown.w;
+        }
+        // A sheet that fits is shown whole, as large as it fits.
+        if (c.sheet_w <= c.out_w && c.sheet_h <= c.out_h) {
+            EXPECT_EQ(place.shown.w, c.sheet_w);
+            EXPECT_EQ(place.shown.h, c.sheet_h);
+            EXPECT_GT((place.scale + 1) * c.sheet_w > c.out_w || (place.scale + 1) * c.sheet_h > c.out_h, 0);
+        }
+    }
 }
 
 }  // namespace

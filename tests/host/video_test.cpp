@@ -48,7 +48,9 @@ TEST(Video, SizesAndKindsFromTheCommandLineAndTheName) {
     EXPECT_EQ(host::video_kind("a.MKV", {}), Kind::ffv1);
     EXPECT_EQ(host::video_kind("a.webm", {}), Kind::vp9);
     EXPECT_EQ(host::video_kind("dir.gif/a.Gif", {}), Kind::gif);
-    EXPECT_EQ(host::video_kind("a", {}), Kind::h264);
+    for (const char* other : {"a", "a.avi", "a.mov", "mp4", "a.mp4.part"}) {
+        EXPECT_EQ(host::video_kind(other, {}), std::nullopt) << other;
+    }
 }
 
 TEST(Video, EachOutputFrameIsTheVgaFrameOnScreenAtItsInstant) {

@@ -3,12 +3,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -80,11 +83,13 @@ XSession::~XSession() {
 }
 
 std::string XSession::title(unsigned long window) const {
-    char* name = nullptr;
+    // WM_NAME's bytes, of whatever type: a window may name itself in UTF-8 (SDL's
+    // message boxes do), which XFetchName does not read.
+    XTextProperty name{};
     std::string title;
-    if (XFetchName(as_display(connection_), window, &name) && name != nullptr) {
-        title = name;
-        XFree(name);
+    if (XGetWMName(as_display(connection_), window, &name) && name.value != nullptr) {
+        if (name.format == 8) title.assign(reinterpret_cast<const char*>(name.value), name.nitems);
+        XFree(name.value);
     }
     return title;
 }
@@ -112,6 +117,15 @@ std::pair<int, int> XSession::size(unsigned long window) const {
     return {attributes.width, attributes.height};
 }
 
+std::pair<int, int> XSession::position(unsigned long window) const {
+    Display* display = as_display(connection_);
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return {x, y};
+}
+
 std::vector<int> XSession::row_light(unsigned long window) const {
     const auto [width, height] = size(window);
     std::vector<int> light;
@@ -135,6 +149,34 @@ bool XSession::press(unsigned long window, const std::string& keys) const {
     const std::string command = "DISPLAY=" + display_ + " xdotool windowfocus --sync " + std::to_string(window) +
                                 " key " + keys + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
+}
+
+bool XSession::move_pointer(unsigned long window, int x, int y) const {
+    const std::string command = "DISPLAY=" + display_ + " xdotool mousemove --window " + std::to_string(window) + " " +
+                                std::to_string(x) + " " + std::to_string(y) + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+bool XSession::pointer_invisible() const {
+    XFixesCursorImage* image = XFixesGetCursorImage(as_display(connection_));
+    if (image == nullptr) return false;
+    bool clear = true;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(image->width) * image->height; ++i) {
+        if ((image->pixels[i] >> 24) != 0) clear = false;
+    }
+    XFree(image);
+    return clear;
+}
+
+std::string XSession::xprop(unsigned long window, const std::string& property) const {
+    std::string command = "DISPLAY=" + display_ + " xprop -id " + std::to_string(window) + " " + property + " 2>&1";
+    std::string said;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::array<char, 4096> buffer{};
+        for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) said.append(buffer.data(), n);
+        pclose(pipe);
+    }
+    return said;
 }
 
 void XSession::close(unsigned long window) const {

@@ -38,11 +38,19 @@ public:
     std::string title(unsigned long window) const;
     // Width and height.
     std::pair<int, int> size(unsigned long window) const;
+    // Where the window's top left corner is on the screen.
+    std::pair<int, int> position(unsigned long window) const;
     // The window's pixels, a row at a time: the sum of each row's red, green and blue.
     std::vector<int> row_light(unsigned long window) const;
     // Presses keys the way xdotool names them ("alt+Return", "F12", "c"), with the
     // keyboard's focus on the window.
     bool press(unsigned long window, const std::string& keys) const;
+    // Moves the pointer to (x, y) in the window, as a hand on a mouse would.
+    bool move_pointer(unsigned long window, int x, int y) const;
+    // Whether the pointer shows nothing where it is (every pixel of its image clear).
+    bool pointer_invisible() const;
+    // A window's property as xprop prints it ("WM_CLASS(STRING) = ..."), or empty.
+    std::string xprop(unsigned long window, const std::string& property) const;
     // Asks the window to close, as a window manager's close button does.
     void close(unsigned long window) const;
 

@@ -476,3 +476,113 @@ TEST_F(LiveWindowTest, TheCrtLookShowsFourHundredLinePairs) {
 }
 
 }  // namespace
+
+// Started without a terminal (from a desktop's menu) and without data: the show says
+// its own words in the window and ends, and then a box says what standard error says,
+// which directory was read and how to get the data.
+TEST_F(LiveWindowTest, WithoutDataAndWithoutATerminalABoxSaysWhereAndHow) {
+    const testing_support::TemporaryDirectory empty("live_window_no_data");
+    start("--data " + empty.path().string() + " --trace " + trace().string() + " </dev/null");
+    ASSERT_TRUE(x_->press(window_, "c"));
+    const std::string box_title = "zekdemo: the show's data files are missing";
+    ASSERT_TRUE(eventually([&] { return x_->find_window(box_title).has_value(); })) << output();
+    // The show's window has gone by then, its own text said.
+    EXPECT_FALSE(x_->find_window(kTitle).has_value());
+    EXPECT_NE(output().find("Hmm, VELTOR00.ZEK is missing, put it beside the demo..."), std::string::npos) << output();
+    EXPECT_NE(output().find("zekdemo: no data files in " + empty.path().string() + "; "), std::string::npos) << output();
+    const unsigned long box = *x_->find_window(box_title);
+    ASSERT_TRUE(x_->press(box, "Return"));
+    EXPECT_EQ(finish(), 1) << output();
+}
+
+// F12 says where the screenshot went on the status line, over the bottom of the
+// picture, where the setup screen has nothing.
+TEST_F(LiveWindowTest, F12SaysWhereTheScreenshotWentOnTheStatusLine) {
+    start("");
+    const auto bottom_light = [&] {
+        const std::vector<int> rows = x_->row_light(window_);
+        int light = 0;
+        for (std::size_t y = rows.size() > 30 ? rows.size() - 30 : 0; y < rows.size(); ++y) light += rows[y];
+        return light;
+    };
+    ASSERT_TRUE(eventually([&] { return x_->row_light(window_).size() == 720; }));
+    const int before = bottom_light();
+    ASSERT_TRUE(x_->press(window_, "F12"));
+    ASSERT_TRUE(eventually([&] { return screenshots(dir_.path()).size() == 1; })) << output();
+    EXPECT_TRUE(eventually([&] { return bottom_light() > before; })) << "nothing on the status line";
+    x_->close(window_);
+    EXPECT_EQ(finish(), 0) << output();
+}
+
+// The pointer over the window hides once it has been still a while, and shows again
+// when it moves, as in a video player.
+TEST_F(LiveWindowTest, ThePointerHidesWhenStillAndShowsWhenMoved) {
+    start("");
+    ASSERT_TRUE(x_->move_pointer(window_, 480, 360));
+    ASSERT_TRUE(eventually([&] { return x_->pointer_invisible(); })) << "the pointer never hid";
+    ASSERT_TRUE(x_->move_pointer(window_, 500, 380));
+    EXPECT_TRUE(eventually([&] { return !x_->pointer_invisible(); })) << "the pointer stayed hidden";
+    x_->close(window_);
+    EXPECT_EQ(finish(), 0) << output();
+}
+
+// The window bears the project's icon, and its class is the name of the desktop entry
+// that starts it, so that a dock shows the two as one.
+TEST_F(LiveWindowTest, TheWindowHasTheIconAndTheClassOfItsDesktopEntry) {
+    if (std::system("command -v xprop >/dev/null 2>&1") != 0) GTEST_SKIP() << "xprop is not installed (x11-utils)";
+    start("");
+    std::string wm_class;
+    for (const std::string& line : lines_of(ZEK_DESKTOP_ENTRY)) {
+        if (line.rfind("StartupWMClass=", 0) == 0) wm_class = line.substr(std::string("StartupWMClass=").size());
+    }
+    ASSERT_FALSE(wm_class.empty()) << "the desktop entry names no StartupWMClass";
+    EXPECT_NE(x_->xprop(window_, "WM_CLASS").find("= \"" + wm_class + "\", \"" + wm_class + "\""), std::string::npos)
+        << x_->xprop(window_, "WM_CLASS");
+    const std::string icon = x_->xprop(window_, "_NET_WM_ICON");
+    EXPECT_NE(icon.find("Icon ("), std::string::npos) << icon.substr(0, 200);
+    x_->close(window_);
+    EXPECT_EQ(finish(), 0) << output();
+}
+
+// --inspector window on a desktop with room for both: the inspector opens beside the
+// show, not over it, and no larger than a 1366x768 screen takes.
+TEST(InspectorWindow, OpensBesideTheShowAndFitsASmallScreen) {
+    if (const std::string why = XSession::missing(); !why.empty()) GTEST_SKIP() << why;
+    const XSession x(2200, 800);
+    const testing_support::TemporaryDirectory dir("inspector_beside");
+    const std::string command = "cd " + dir.path().string() + " && exec env DISPLAY=" + x.display() +
+                                " SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=" ZEK_LEAK_SUPPRESSIONS " " +
+                                std::string(ZEKDEMO_PATH) + " --data " + testing_support::generated_data().string() +
+                                " --inspector window >output.txt 2>&1";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        testing_support::end_with_parent();
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    const auto ended = [&] {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    };
+    const bool both = eventually([&] { return x.find_window(kTitle) && x.find_window("zekdemo inspector"); });
+    if (!both) ended();
+    ASSERT_TRUE(both) << file_bytes(dir.path() / "output.txt");
+    const unsigned long show = *x.find_window(kTitle);
+    const unsigned long inspector = *x.find_window("zekdemo inspector");
+    // Settled where it was put.
+    std::this_thread::sleep_for(500ms);
+    const auto [show_x, show_y] = x.position(show);
+    const auto [show_w, show_h] = x.size(show);
+    const auto [inspector_x, inspector_y] = x.position(inspector);
+    const auto [inspector_w, inspector_h] = x.size(inspector);
+    const bool apart = inspector_x >= show_x + show_w || inspector_x + inspector_w <= show_x ||
+                       inspector_y >= show_y + show_h || inspector_y + inspector_h <= show_y;
+    EXPECT_TRUE(apart) << "show " << show_x << "," << show_y << " " << show_w << "x" << show_h << "; inspector "
+                       << inspector_x << "," << inspector_y << " " << inspector_w << "x" << inspector_h;
+    EXPECT_LE(inspector_w, 1366);
+    EXPECT_LE(inspector_h, 768 - 40) << "taller than a 768-line screen with a panel";
+    EXPECT_GE(inspector_x, 0);
+    EXPECT_LE(inspector_x + inspector_w, 2200);
+    ended();
+}

@@ -248,6 +248,20 @@ TEST(CheckCli, ABrokenSetIsReportedFileByFileWithStatusOne) {
     EXPECT_NE(paragraph(out, "VELTOR03.ZEK").find("64000 bytes, ok"), std::string::npos) << out;
 }
 
+TEST(CheckCli, AFilesHeadingCountsEveryFaultNotOnlyThoseListed) {
+    TempDir dir("check_counted");
+    ASSERT_EQ(zekdata::write_data_files(dir.path()), "");
+    for (const std::size_t spoilt : {std::size_t{3}, std::size_t{10}, std::size_t{40}}) {
+        Bytes path = generated("07");
+        std::fill(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(spoilt), std::uint8_t{200});
+        write(dir.path() / "VELTOR07.ZEK", path);
+        std::string out;
+        EXPECT_EQ(check(dir.path(), out), 1) << out;
+        const std::string text = paragraph(out, "VELTOR07.ZEK");
+        EXPECT_NE(text.find(", " + std::to_string(spoilt) + " faults\n"), std::string::npos) << text;
+    }
+}
+
 TEST(CheckCli, AShortFileIsCheckedAsTheShowHoldsIt) {
     // The show reads what there is and the rest of the place keeps its zeros: a short
     // offset table puts the missing balls at offset 0, inside the buffer.

@@ -87,6 +87,21 @@ TEST(ZekdataCli, ArgumentErrors) {
     }
 }
 
+TEST(ZekdataCli, AnUnknownOptionIsNamed) {
+    for (const std::string_view option : {"--bogus", "-x", "--lists"}) {
+        std::string out, err;
+        EXPECT_EQ(run({"zekdata", option}, &out, &err), 2);
+        EXPECT_NE(err.find("zekdata: unknown option '" + std::string(option) + "'"), std::string::npos) << err;
+        EXPECT_NE(err.find("usage: zekdata DIR"), std::string::npos) << err;
+    }
+}
+
+TEST(ZekdataCli, HelpNamesTheFormatsWhereTheyAreInstalled) {
+    std::string out, err;
+    ASSERT_EQ(run({"zekdata", "--help"}, &out, &err), 0);
+    EXPECT_NE(out.find(ZEK_INSTALLED_DOC_DIR "/data-files.md"), std::string::npos) << out;
+}
+
 TEST(ZekdataCli, VersionIsTheProjectsWithItsLicence) {
     std::string out, err;
     ASSERT_EQ(run({"zekdata", "--version"}, &out, &err), 0);

@@ -52,7 +52,8 @@ public:
             if (k.more > 0) {
                 out.push_back({k.severity, k.first_more,
                                "and " + std::to_string(k.more) + " more like " + (k.more == 1 ? "it" : "them") +
-                                   " from here on"});
+                                   " from here on",
+                               k.more});
             }
         }
         kinds_.clear();
@@ -351,10 +352,21 @@ std::vector<std::vector<Finding>> check_sample_joins(const SampleImages& samples
     return lists;
 }
 
-std::size_t FileCheck::faults() const {
-    return static_cast<std::size_t>(
-        std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::fault; }));
+namespace {
+
+std::size_t values_of(const std::vector<Finding>& findings, Severity severity) {
+    std::size_t values = 0;
+    for (const Finding& f : findings) {
+        if (f.severity == severity) values += f.count;
+    }
+    return values;
 }
+
+}  // namespace
+
+std::size_t FileCheck::faults() const { return values_of(findings, Severity::fault); }
+
+std::size_t FileCheck::notes() const { return values_of(findings, Severity::note); }
 
 bool FileCheck::whole() const { return present && actual == expected && faults() == 0; }
 
@@ -431,7 +443,7 @@ void print_check(std::span<const FileCheck> files, std::ostream& out) {
             out << f.expected << " bytes";
         }
         const std::size_t faults = f.faults();
-        const std::size_t notes = f.findings.size() - faults;
+        const std::size_t notes = f.notes();
         if (faults > 0) ++faulty;
         if (f.findings.empty()) {
             out << (f.actual == f.expected ? ", ok\n" : "; its values are usable\n");

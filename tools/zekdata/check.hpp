@@ -23,6 +23,9 @@ struct Finding {
     Severity severity;
     std::size_t offset;   // byte offset in the file of the value
     std::string message;  // what the value is and what is wrong with it
+    // How many values the finding stands for: one, or for the line that counts the
+    // rest of a kind, that many.
+    std::size_t count = 1;
 };
 
 // The findings for one file's contents as the show holds them: `image` is exactly the
@@ -51,7 +54,9 @@ struct FileCheck {
     bool present = false;
     std::vector<Finding> findings;
 
+    // How many values are at fault, and how many noted, the uncounted ones included.
     std::size_t faults() const;
+    std::size_t notes() const;
     // Present, of the exact length and without a fault.
     bool whole() const;
 };

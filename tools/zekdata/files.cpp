@@ -54,6 +54,10 @@ constexpr bool generators_match_the_show() {
 }
 static_assert(generators_match_the_show());
 
+#ifndef ZEK_DOC_DIR
+#define ZEK_DOC_DIR "/usr/local/share/doc/zekdemo"
+#endif
+
 constexpr std::string_view usage =
     "usage: zekdata DIR\n"
     "       zekdata --list\n"
@@ -62,7 +66,8 @@ constexpr std::string_view usage =
     "Writes the show's 21 data files (VELTOR00.ZEK .. VELTORS5.ZEK) into DIR, lists\n"
     "their names, one a line, or checks the files in DIR: file by file, whether it is\n"
     "there, of its length, with values the show can use (status 0 when the whole set\n"
-    "is, 1 otherwise). The formats are described in docs/data-files.md.\n";
+    "is, 1 otherwise). The formats are described in\n"
+    ZEK_DOC_DIR "/data-files.md.\n";
 
 }  // namespace
 
@@ -135,6 +140,13 @@ int run_cli(std::span<const std::string_view> args, std::ostream& out, std::ostr
         const std::vector<FileCheck> files = check_directory(dir);
         print_check(files, out);
         return std::all_of(files.begin(), files.end(), [](const FileCheck& f) { return f.whole(); }) ? 0 : 1;
+    }
+    const auto known = [](std::string_view option) {
+        return option == "--help" || option == "-h" || option == "--version" || option == "--list" || option == "--check";
+    };
+    if (args.size() >= 2 && args[1].starts_with('-') && !known(args[1])) {
+        err << "zekdata: unknown option '" << args[1] << "'\n" << usage;
+        return 2;
     }
     if (args.size() != 2 || args[1].empty() || args[1].starts_with('-')) {
         err << usage;

@@ -31,14 +31,37 @@ bool is_data_file_name(std::string_view name) {
 
 }  // namespace
 
-bool holds_data_files(const std::filesystem::path& directory) {
+namespace {
+
+// How many of the data files `directory` holds, by name in any case.
+std::size_t data_files_held(const std::filesystem::path& directory) {
     std::error_code error;
     std::filesystem::directory_iterator entries(directory, error);
-    if (error) return false;
+    if (error) return 0;
+    std::size_t held = 0;
     for (const auto& entry : entries) {
-        if (is_data_file_name(entry.path().filename().string())) return true;
+        if (is_data_file_name(entry.path().filename().string())) ++held;
     }
-    return false;
+    return held;
+}
+
+}  // namespace
+
+bool holds_data_files(const std::filesystem::path& directory) { return data_files_held(directory) > 0; }
+
+std::string missing_data_words(const std::filesystem::path& directory) {
+    const std::size_t held = data_files_held(directory);
+    const std::size_t all = store::data_files.size();
+    if (held >= all) return {};
+    std::error_code error;
+    std::filesystem::path shown = std::filesystem::absolute(directory, error).lexically_normal();
+    if (!shown.has_filename() && shown.has_relative_path()) shown = shown.parent_path();  // "dir/" of "dir/."
+    const std::string where = (error ? directory : shown).string();
+    const std::string what = held == 0 ? "no data files in " + where
+                                       : std::to_string(all - held) + " of the " + std::to_string(all) +
+                                             " data files are missing from " + where;
+    return what + "; write the free set there with 'zekdata " + where +
+           "' (./run.sh does that), or name the directory that holds the files with --data DIR";
 }
 
 std::optional<std::filesystem::path> program_directory(const char* argv0) {

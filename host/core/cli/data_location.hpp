@@ -24,6 +24,11 @@ std::optional<std::filesystem::path> program_directory(const char* argv0);
 // for PREFIX/bin, whatever the prefix.
 std::filesystem::path installed_data_directory(const std::filesystem::path& program_dir);
 
+// What a person whose data directory lacks some of the 21 files is told, on one line:
+// which directory was read (absolute), and how to get the data. Empty when every file
+// is there.
+std::string missing_data_words(const std::filesystem::path& directory);
+
 struct DataChoice {
     std::filesystem::path directory;
     // One line for standard error when the directory is not the one the user is in;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/core/record/frame_list.hpp"
+#include "host/core/record/video_settings.hpp"
 #include "host/core/play/input_script.hpp"
 #include "host/core/cli/machine_profile.hpp"
 #include "host/core/play/text_parse.hpp"
@@ -124,8 +125,10 @@ Options parse_options(int argc, const char* const* argv) {
         } else if (arg == "--fullscreen") {
             options.fullscreen = true;
         } else if (arg == "--from" || arg == "--until") {
-            const Moment moment = read_moment(arg, value());
+            const std::string text = value();
+            const Moment moment = read_moment(arg, text);
             (arg == "--from" ? options.from : options.until) = moment;
+            if (arg == "--from") options.from_text = text;
         } else if (arg == "--record-input") {
             options.outputs.input_file = value();
         } else if (arg == "--check-display") {
@@ -148,6 +151,9 @@ Options parse_options(int argc, const char* const* argv) {
     }
     if (options.inspector_sheets && !options.headless) throw UsageError("--inspector-sheets needs --headless");
     refuse_shared_outputs(options);
+    if (options.outputs.video_file && !video_kind(*options.outputs.video_file, {})) {
+        throw UsageError(video_file_problem(*options.outputs.video_file));
+    }
     options.outputs.video.scaling = options.scaling;
     options.outputs.video.look = options.look;
     return options;
@@ -167,9 +173,10 @@ std::string usage_text() {
                "  --frame-list LIST   only these frames, e.g. 0,100-200,5000\n"
                "  --wav FILE          the printer-port converter's output, 8-bit 11,364 Hz\n"
                "  --trace FILE        events as JSON Lines (modes, keys, scenes, cues, exit)\n"
-               "  --video FILE        frames and sound as a video, encoded by ffmpeg: .mp4\n"
-               "                      (H.264, AAC), .mkv (lossless FFV1, FLAC), .webm (VP9,\n"
-               "                      Opus) or .gif (no sound, 50 frames a second)\n"
+               "  --video FILE        frames and sound as a video, encoded by ffmpeg, of the\n"
+               "                      kind its name ends in: .mp4 (H.264, AAC), .mkv\n"
+               "                      (lossless FFV1, FLAC), .webm (VP9, Opus) or .gif (no\n"
+               "                      sound, 50 frames a second)\n"
                "  --video-size SIZE   WIDTHxHEIGHT (640x480 by default), 1080p (1440x1080)\n"
                "                      or 2160p (2880x2160); the picture at 4:3 inside\n"
                "  --video-fps RATE    native (the VGA's 70.086, the default) or 60\n"
@@ -181,7 +188,8 @@ std::string usage_text() {
                "                      f1, a letter or digit) or mouse=MASK (buttons held from\n"
                "                      that frame on). Default: ") +
            kDefaultHeadlessInput +
-           " (the setup key \"c\" at frame 140)\n"
+           "\n"
+           "                      (the setup key \"c\" at frame 140)\n"
            "  --scaling MODE      how the window and the video scale the picture, at 4:3:\n"
            "                      sharp (whole multiples, then a linear filter; the\n"
            "                      default), nearest, or integer (whole multiples only,\n"
@@ -213,10 +221,20 @@ std::string usage_text() {
            "  --help              this text\n"
            "  --version           the program's version and licence\n"
            "\n"
-           "In the window: c at the setup screen for sound, any other key for silence;\n"
-           "space, End or a mouse button end the show. Alt+Enter or F11: fullscreen;\n"
-           "F12: a screenshot (PNG, beside the other outputs or in the current\n"
-           "directory); Pause: pause and go on; F9: the inspector.\n"
+           "Keys in the window:\n"
+           "  c                       at the setup screen: the samples on the converter;\n"
+           "                          any other key: silence\n"
+           "  space, End, keypad End  end the show, as a mouse button does\n"
+           "  Pause                   pause and go on\n"
+           "  . and ,                 a frame on and a frame back\n"
+           "  [ and ]                 slower (1/2, 1/4, 1/8 of the speed) and faster again\n"
+           "  Ctrl+Left, Ctrl+Right   five seconds back and on\n"
+           "  PageUp, PageDown        back to this scene's start, on to the next scene\n"
+           "  Home                    back to program start: the setup screen\n"
+           "  Alt+Enter, F11          fullscreen on and off\n"
+           "  F12                     a screenshot (PNG) beside the first output file, else\n"
+           "                          in the --frames directory, else here\n"
+           "  F9                      the inspector open and shut\n"
            "\n"
            "Exit status: 0 after the show's end, an abort, or a processor refusal;\n"
            "1 after any other refusal or failure; 2 for a bad command line.\n";

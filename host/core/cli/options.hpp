@@ -38,6 +38,8 @@ struct Options {
     // The span shown and recorded: from a moment, until one.
     std::optional<Moment> from;
     std::optional<Moment> until;
+    // --from as it was typed, for the messages about it.
+    std::string from_text;
     bool check_display = false;
     bool help = false;
     bool version = false;

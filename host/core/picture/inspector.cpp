@@ -95,6 +95,19 @@ Rect overlay_rect(int sheet_w, int sheet_h, int out_w, int out_h, double width_s
     return Rect{out_w - w, 0, w, h};
 }
 
+SheetPlace sheet_place(int sheet_w, int sheet_h, int out_w, int out_h) {
+    SheetPlace place;
+    if (sheet_w <= 0 || sheet_h <= 0 || out_w <= 0 || out_h <= 0) return place;
+    place.scale = std::max(1, std::min(out_w / sheet_w, out_h / sheet_h));
+    int shown_w = sheet_w;
+    if (shown_w > out_w) shown_w = std::min(Inspector::kLeftColumnWidth, sheet_w);
+    shown_w = std::min(shown_w, out_w);
+    const int shown_h = std::min(sheet_h, out_h / place.scale);
+    place.shown = Rect{0, 0, shown_w, std::max(1, shown_h)};
+    place.where = Rect{out_w - shown_w * place.scale, 0, shown_w * place.scale, place.shown.h * place.scale};
+    return place;
+}
+
 void Inspector::forget() {
     looked_ = false;
     drawn_ = false;
@@ -103,7 +116,10 @@ void Inspector::forget() {
 
 void Inspector::select(int entry) {
     selected_ = entry < 0 || entry > 255 ? -1 : entry;
-    if (looked_) draw_palette();
+    if (!looked_) return;
+    draw_palette();
+    // The words follow at once, the show paused or not.
+    if (!state_.empty()) state_.back() = selected_line();
 }
 
 void Inspector::look(const platform::Machine& machine, std::uint64_t frame, char scene) {
@@ -424,13 +440,15 @@ void Inspector::write_state(const platform::Inspect& machine, const DisplayLayou
 
     int changes = 0;
     for (const std::uint8_t c : changed_) changes += c;
-    line = std::to_string(changes) + " entries changed";
-    if (selected_ >= 0) {
-        const auto& levels = dac_[static_cast<std::size_t>(selected_)];
-        line = "entry " + std::to_string(selected_) + ": red " + std::to_string(levels[0]) + " green " +
-               std::to_string(levels[1]) + " blue " + std::to_string(levels[2]) + "  " + line;
-    }
-    state_.push_back(line);
+    state_.push_back(std::to_string(changes) + (changes == 1 ? " entry changed" : " entries changed"));
+    state_.push_back(selected_line());
+}
+
+std::string Inspector::selected_line() const {
+    if (selected_ < 0) return "entry: point at a swatch";
+    const auto& levels = dac_[static_cast<std::size_t>(selected_)];
+    return "entry " + std::to_string(selected_) + ": red " + std::to_string(levels[0]) + " green " +
+           std::to_string(levels[1]) + " blue " + std::to_string(levels[2]);
 }
 
 void Inspector::memory_dirty(int first, int last) {
@@ -442,7 +460,8 @@ namespace {
 
 // The sheet's layout.
 constexpr int kGap = 8;
-constexpr int kLeft = 48 * kGlyphWidth;  // the left column: palette and state
+constexpr int kLeft = Inspector::kStateColumns * kGlyphWidth;  // the left column: palette and state
+static_assert(kGap + kLeft + kGap == Inspector::kLeftColumnWidth);
 constexpr int kPaletteLeft = kGap + (kLeft - 16 * Inspector::kSwatch) / 2;
 constexpr int kPaletteTop = kGap;
 
@@ -456,7 +475,6 @@ int Inspector::palette_entry_at(int x, int y) const {
 }
 
 const FrameImage& Inspector::update_sheet() {
-    constexpr int kStateLines = 8;
     const int state_top = kGap + palette_.height + kGap;
     const int left_height = state_top + kStateLines * kGlyphHeight + kGap;
     const int memory_left = kGap + kLeft + kGap;

@@ -55,12 +55,36 @@ SampleChannelState read_sample_channel();
 inline constexpr double kOverlayShare = 0.6;
 Rect overlay_rect(int sheet_w, int sheet_h, int out_w, int out_h, double width_share = kOverlayShare);
 
+// Where the sheet goes in a window of `out_w` x `out_h` pixels, so that its letters
+// stay readable: at a whole number of window pixels to each of its own (never fewer
+// than one), against the window's right edge from the top. Where the whole sheet does
+// not fit across, the views that do are shown whole: the left column (palette and
+// state) alone when the memory view beside it does not fit; and as many of its rows
+// from the top as fit down. The picture takes what is left beside it.
+struct SheetPlace {
+    Rect where;  // in the window
+    Rect shown;  // the part of the sheet shown there
+    int scale = 1;
+};
+SheetPlace sheet_place(int sheet_w, int sheet_h, int out_w, int out_h);
+
+// The largest the inspector's own window need be, for a screen of 1366x768 with a
+// desktop's panel.
+inline constexpr int kInspectorWindowMaxWidth = 1366;
+inline constexpr int kInspectorWindowMaxHeight = 720;
+
 class Inspector {
 public:
     static constexpr int kSwatch = 16;                 // a palette swatch's side, in pixels
     static constexpr int kCellsPerLine = 80;           // character clocks a line of the memory view
     static constexpr int kTextCellWidth = 8;
     static constexpr int kTextCellHeight = 8;
+    // The state's lines, and the characters each holds at most (the left column's
+    // width in the VGA's font).
+    static constexpr int kStateLines = 9;
+    static constexpr int kStateColumns = 52;
+    // The sheet's left column, palette and state, across: the memory view begins there.
+    static constexpr int kLeftColumnWidth = 8 + kStateColumns * 8 + 8;
     // The outlines' colours: the window on display, and the page shown before it.
     static constexpr std::array<std::uint8_t, 3> kShownOutline{0x30, 0xFF, 0x30};
     static constexpr std::array<std::uint8_t, 3> kOtherOutline{0xFF, 0x40, 0xFF};
@@ -122,6 +146,8 @@ private:
     };
     void find_strokes(std::uint8_t bit, const platform::DisplayLayout& layout, std::uint16_t shift_by);
     void draw_stroke(const Stroke& stroke);
+    // The state's last line: the selected entry in words.
+    std::string selected_line() const;
     void write_state(const platform::Inspect& machine, const platform::DisplayLayout& layout,
                      const SampleChannelState& sound, std::uint64_t frame, char scene);
 

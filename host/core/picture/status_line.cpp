@@ -12,6 +12,10 @@ constexpr int kGlyphWidth = 8;
 constexpr int kGlyphHeight = 16;
 constexpr int kMargin = 2;  // lines above and below the text
 constexpr int kBand = kGlyphHeight + 2 * kMargin;
+// The size the line is drawn for (the text mode's lines, a graphics mode's columns
+// doubled).
+constexpr int kLinesDrawnOn = 400;
+constexpr int kColumnsDrawnOn = 640;
 
 }  // namespace
 
@@ -37,6 +41,20 @@ void draw_status_line(platform::FrameImage& picture, std::string_view text) {
             }
         }
     }
+}
+
+void picture_with_status_line(const platform::FrameImage& picture, std::string_view text, platform::FrameImage& out) {
+    const int across = picture.width > 0 ? std::max(1, kColumnsDrawnOn / picture.width) : 1;
+    const int down = picture.height > 0 ? std::max(1, kLinesDrawnOn / picture.height) : 1;
+    out.reshape(picture.width * across, picture.height * down);
+    for (int y = 0; y < out.height; ++y) {
+        const std::uint8_t* from = picture.pixel(0, y / down);
+        std::uint8_t* to = out.pixel(0, y);
+        for (int x = 0; x < picture.width; ++x, from += 3) {
+            for (int n = 0; n < across; ++n, to += 3) std::copy(from, from + 3, to);
+        }
+    }
+    draw_status_line(out, text);
 }
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "host/core/play/survey.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "host/core/play/session.hpp"
 
@@ -25,6 +26,21 @@ private:
 };
 
 }  // namespace
+
+std::optional<std::uint64_t> reachable_start(const Moment& moment, const Survey& survey) {
+    if (moment.kind == Moment::Kind::scene) return survey.chapters.frame_of(moment.scene);
+    if (moment.frame > survey.last_frame) return std::nullopt;
+    return moment.frame;
+}
+
+std::string start_past_end(std::string_view who, std::string_view typed, const Moment& moment, const Survey& survey) {
+    if (reachable_start(moment, survey)) return {};
+    const std::string end = "the show ends in frame " + std::to_string(survey.last_frame) + ", " +
+                            clock_text(survey.last_frame) + " from its start";
+    const std::string given = std::string(who) + " " + std::string(typed);
+    if (moment.kind == Moment::Kind::scene) return given + ": " + end + ", before scene " + moment.scene + " begins";
+    return given + " is past the show's end: " + end;
+}
 
 Survey survey_show(const std::vector<InputEvent>& input, const platform::Profile& profile,
                    const std::filesystem::path& data_directory, const std::function<void()>& between_frames) {

@@ -10,11 +10,15 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/core/play/chapters.hpp"
 #include "host/core/play/checkpoint_store.hpp"
 #include "host/core/play/input_queue.hpp"
+#include "host/core/play/moment.hpp"
 #include "host/core/play/pacer.hpp"
 #include "host/core/play/side_run.hpp"
 #include "platform/profile.hpp"
@@ -30,6 +34,17 @@ struct Survey {
     // The program and the machine at each scene's start, in frame order.
     std::vector<std::shared_ptr<const Checkpoint>> checkpoints;
 };
+
+// The frame at which a run that `survey` tells about would begin to be seen when
+// started at `moment`: the frame itself, or the scene's first picture. Nothing when
+// the show never gets there: a frame past the one it ends in, or a scene it does not
+// reach.
+std::optional<std::uint64_t> reachable_start(const Moment& moment, const Survey& survey);
+
+// Why a run that `survey` tells about cannot start at `moment`, as `who` ("--from")
+// was given it in `typed`: the show's end named by its last frame and its length.
+// Empty when it can.
+std::string start_past_end(std::string_view who, std::string_view typed, const Moment& moment, const Survey& survey);
 
 // Makes a survey; `between_frames`, when given, is called at each of its frame starts.
 Survey survey_show(const std::vector<InputEvent>& input, const platform::Profile& profile,

@@ -11,8 +11,12 @@ constexpr auto kTerminalInterval = std::chrono::milliseconds(200);
 
 }  // namespace
 
-Progress::Progress(std::ostream& out, bool terminal, std::uint64_t total)
-    : out_(out), terminal_(terminal), total_(std::max<std::uint64_t>(total, 1)) {}
+Progress::Progress(std::ostream& out, bool terminal, std::uint64_t last, std::uint64_t first)
+    : out_(out), terminal_(terminal), first_(std::min(first, last)), total_(std::max<std::uint64_t>(last - first_, 1)) {}
+
+std::uint64_t Progress::done_at(std::uint64_t frame) const {
+    return std::min(frame > first_ ? frame - first_ : 0, total_);
+}
 
 void Progress::write(std::uint64_t done) {
     const std::uint64_t percent = done * 100 / total_;
@@ -29,7 +33,7 @@ void Progress::write(std::uint64_t done) {
 
 void Progress::frame(std::uint64_t frame) {
     if (finished_) return;
-    const std::uint64_t done = std::min(frame, total_);
+    const std::uint64_t done = done_at(frame);
     if (terminal_) {
         const auto now = std::chrono::steady_clock::now();
         if (written_ && now - last_write_ < kTerminalInterval) return;
@@ -51,7 +55,7 @@ void Progress::interrupt() {
 void Progress::finish(std::uint64_t frame) {
     if (finished_) return;
     finished_ = true;
-    const std::uint64_t done = std::min(frame, total_);
+    const std::uint64_t done = done_at(frame);
     if (terminal_ || done != last_written_) write(done);
     if (terminal_) out_ << '\n' << std::flush;
 }

@@ -1,5 +1,5 @@
-// How far a headless rendering has come, on standard error: frames rendered of the
-// run's whole length. On a terminal one line is rewritten in place; elsewhere (a log,
+// How far a headless rendering has come, on standard error: frames rendered of those
+// the run records. On a terminal one line is rewritten in place; elsewhere (a log,
 // a pipe) a plain line is written at each tenth.
 #pragma once
 
@@ -11,7 +11,9 @@ namespace host {
 
 class Progress {
 public:
-    Progress(std::ostream& out, bool terminal, std::uint64_t total);
+    // The run records from frame `first` (a later start: the frames before it are run
+    // unseen, and are not counted) to frame `last`.
+    Progress(std::ostream& out, bool terminal, std::uint64_t last, std::uint64_t first = 0);
 
     // Frame `frame` has begun.
     void frame(std::uint64_t frame);
@@ -23,9 +25,12 @@ public:
 
 private:
     void write(std::uint64_t done);
+    // The frames recorded by the start of frame `frame`.
+    std::uint64_t done_at(std::uint64_t frame) const;
 
     std::ostream& out_;
     bool terminal_;
+    std::uint64_t first_;
     std::uint64_t total_;
     std::uint64_t next_tenth_ = 1;
     std::uint64_t last_written_ = UINT64_MAX;

@@ -69,13 +69,31 @@ int wait_for(int pid) {
 
 }  // namespace
 
-VideoKind video_kind(const std::filesystem::path& file, const VideoSettings& settings) {
+std::optional<VideoKind> video_kind(const std::filesystem::path& file, const VideoSettings& settings) {
     std::string extension = file.extension().string();
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (extension == ".gif") return VideoKind::gif;
     if (extension == ".webm") return VideoKind::vp9;
     if (extension == ".mkv") return VideoKind::ffv1;
-    return settings.lossless ? VideoKind::h264_lossless : VideoKind::h264;
+    if (extension == ".mp4") return settings.lossless ? VideoKind::h264_lossless : VideoKind::h264;
+    return std::nullopt;
+}
+
+std::string video_file_problem(const std::filesystem::path& file) {
+    if (!video_kind(file, {})) {
+        return "--video takes a file ending in " + std::string(kVideoKindsText) + ", not '" + file.string() + "'";
+    }
+    const std::filesystem::path directory = file.has_parent_path() ? file.parent_path() : ".";
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory, error)) {
+        return "cannot write " + file.string() + ": there is no directory " + directory.string();
+    }
+    // The encoder writes its parts beside the video, and renames the whole into place.
+    if (access(directory.c_str(), W_OK | X_OK) != 0) {
+        return "cannot write " + file.string() + ": the directory " + directory.string() + " cannot be written";
+    }
+    if (std::filesystem::is_directory(file, error)) return "cannot write " + file.string() + ": it is a directory";
+    return {};
 }
 
 bool parse_video_size(std::string_view text, int& width, int& height) {
@@ -168,13 +186,14 @@ std::vector<std::string> picture_codec(VideoKind kind, const VideoSettings& sett
 
 VideoEncoder::VideoEncoder(std::filesystem::path output, const VideoSettings& settings)
     : settings_(settings),
-      kind_(video_kind(output, settings)),
+      kind_(video_kind(output, settings).value_or(VideoKind::h264)),
       output_(std::move(output)),
       // NUT keeps each frame's time exactly (Matroska rounds it to the millisecond).
       picture_file_(output_.string() + (kind_ == VideoKind::gif ? ".picture.gif" : ".picture.nut")),
       sound_file_(output_.string() + ".sound.wav"),
       picture_unfinished_(picture_file_),
       sound_unfinished_(sound_file_) {
+    if (const std::string problem = video_file_problem(output_); !problem.empty()) throw std::runtime_error(problem);
     fps_ = kind_ == VideoKind::gif ? kGifFramesPerSecond : settings_.fps;
     if (kind_ == VideoKind::gif) {
         // Each colour one of the DAC's: no blending.

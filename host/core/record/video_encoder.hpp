@@ -2,7 +2,7 @@
 // mode, and the converter's sound, encoded by ffmpeg (run as a separate program) into
 // one file. The file's name chooses the kind of video:
 //
-//   .mp4 (and any other)  H.264 and AAC: for sharing; --video-quality lossless makes
+//   .mp4                  H.264 and AAC: for sharing; --video-quality lossless makes
 //                         it H.264's lossless RGB and ALAC (few players read that)
 //   .mkv                  FFV1 and FLAC in Matroska: lossless, for keeping
 //   .webm                 VP9 and Opus (VP9's lossless mode with --video-quality

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "host/core/picture/scaling.hpp"
@@ -28,8 +29,15 @@ struct VideoSettings {
     Look look = Look::sharp;
 };
 
-// The kind of video a file's name asks for, with the settings.
-VideoKind video_kind(const std::filesystem::path& file, const VideoSettings& settings);
+// The kind of video a file's name asks for, with the settings; nothing for a name of
+// any other kind (kVideoKindsText lists those taken).
+std::optional<VideoKind> video_kind(const std::filesystem::path& file, const VideoSettings& settings);
+inline constexpr std::string_view kVideoKindsText = ".mp4, .mkv, .webm or .gif";
+
+// Why a video cannot be written as `file` (a kind not taken, a directory that is not
+// there or cannot be written), in words that name the file; empty when it can. Asked
+// before the run, so that nothing is rendered for a file that cannot be.
+std::string video_file_problem(const std::filesystem::path& file);
 
 // "1440x1080", "1080p" (1440x1080) or "2160p" (2880x2160): false when it is none.
 bool parse_video_size(std::string_view text, int& width, int& height);
