@@ -174,9 +174,10 @@ def canvas_image(page, element_id):
 
 
 # Where the headless inspector's sheet holds the palette and video memory, and the
-# outlines' colours (host/core/picture/inspector.hpp).
-SHEET_PALETTE = (72, 8)
-SHEET_MEMORY = (400, 8)
+# outlines' colours (host/core/picture/inspector.hpp and .cpp: a left column of 52
+# characters, the palette centred in it, the memory view after it).
+SHEET_PALETTE = (88, 8)
+SHEET_MEMORY = (432, 8)
 SHOWN_OUTLINE = (0x30, 0xFF, 0x30)
 OTHER_OUTLINE = (0xFF, 0x40, 0xFF)
 
