@@ -24,6 +24,7 @@
 #include "host/core/play/run.hpp"
 #include "platform/machine.hpp"
 #include "store/data_files.hpp"
+#include "tests/fuzz/file_records.hpp"
 #include "tests/fuzz/input_rate.hpp"
 #include "tests/fuzz/scratch_directory.hpp"
 #include "tools/zekdata/zekdata.hpp"
@@ -78,9 +79,7 @@ std::filesystem::path file_path(std::size_t index) {
 }
 
 void write_file(std::size_t index, const std::uint8_t* bytes, std::size_t size) {
-    std::filesystem::remove_all(file_path(index));
-    std::ofstream out(file_path(index), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+    fuzz_files::write_file(file_path(index), bytes, size);
 }
 
 [[noreturn]] void fail(const std::string& what, const std::string& screen) {
@@ -91,18 +90,7 @@ void write_file(std::size_t index, const std::uint8_t* bytes, std::size_t size) 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (const char* seeds = std::getenv("ZEK_FUZZ_WRITE_SEEDS")) {
-        std::filesystem::create_directories(seeds);
-        for (std::size_t i = 0; i < zekdata::data_files().size(); ++i) {
-            const zekdata::DataFile& file = zekdata::data_files()[i];
-            const Bytes bytes = file.make();
-            std::ofstream out(std::filesystem::path(seeds) / ("free_" + file.name), std::ios::binary | std::ios::trunc);
-            const char head[3] = {static_cast<char>(i), static_cast<char>(bytes.size() & 0xFF), static_cast<char>(bytes.size() >> 8)};
-            out.write(head, 3);
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        }
-        std::exit(0);
-    }
+    fuzz_files::write_free_set_seeds_if_asked();
     return 0;
 }
 

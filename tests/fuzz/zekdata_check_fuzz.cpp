@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/fuzz/file_records.hpp"
 #include "tests/fuzz/input_rate.hpp"
 #include "tests/fuzz/scratch_directory.hpp"
 #include "tools/zekdata/check.hpp"
@@ -50,12 +51,6 @@ FreeSet& free_set() {
     return *set;
 }
 
-void write_file(const std::filesystem::path& path, const std::uint8_t* bytes, std::size_t size) {
-    std::filesystem::remove_all(path);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-}
-
 [[noreturn]] void fail(const std::string& report, const std::string& what) {
     std::fprintf(stderr, "zekdata --check: %s\nits report:\n%s\n", what.c_str(), report.c_str());
     std::abort();
@@ -64,18 +59,7 @@ void write_file(const std::filesystem::path& path, const std::uint8_t* bytes, st
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (const char* seeds = std::getenv("ZEK_FUZZ_WRITE_SEEDS")) {
-        std::filesystem::create_directories(seeds);
-        for (std::size_t i = 0; i < zekdata::data_files().size(); ++i) {
-            const zekdata::DataFile& file = zekdata::data_files()[i];
-            const Bytes bytes = file.make();
-            std::ofstream out(std::filesystem::path(seeds) / ("free_" + file.name), std::ios::binary | std::ios::trunc);
-            const char head[3] = {static_cast<char>(i), static_cast<char>(bytes.size() & 0xFF), static_cast<char>(bytes.size() >> 8)};
-            out.write(head, 3);
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        }
-        std::exit(0);
-    }
+    fuzz_files::write_free_set_seeds_if_asked();
     return 0;
 }
 
@@ -85,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::filesystem::path& dir = set.directory.path();
     // The free set's files again where the last input changed them.
     for (std::size_t i = 0; i < set.files.size(); ++i) {
-        if (set.changed[i]) write_file(dir / set.names[i], set.files[i].data(), set.files[i].size());
+        if (set.changed[i]) fuzz_files::write_file(dir / set.names[i], set.files[i].data(), set.files[i].size());
     }
     std::vector<bool>& changed = set.changed;
     std::fill(changed.begin(), changed.end(), false);
@@ -105,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::size_t length = static_cast<std::size_t>(data[at] | data[at + 1] << 8);
             at += 2;
             const std::size_t taken = std::min(length, size - at);
-            write_file(path, data + at, taken);
+            fuzz_files::write_file(path, data + at, taken);
             at += taken;
         }
     }

@@ -36,6 +36,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from devtools import Browser, ProtocolError  # noqa: E402
 import serve_web  # noqa: E402
+from page_checks import Checks, start_server  # noqa: E402
 
 try:
     from PIL import Image
@@ -51,20 +52,6 @@ VIEWPORT = (1000, 860)
 SETUP_FRAME = 20
 FRAMES_PER_SECOND = 25_175_000 / (800 * 449)
 
-
-class Checks:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def check(self, ok, what, detail=""):
-        if ok:
-            self.passed += 1
-            print(f"ok: {what}")
-        else:
-            self.failed += 1
-            print(f"FAILED: {what}" + (f"\n  {detail}" if detail else ""))
-        return ok
 
 
 def scaled_mismatches(shot, reference):
@@ -305,18 +292,6 @@ def new_page(browser, *args, **kwargs):
     PAGES.append(page)
     return page
 
-
-def start_server(site, handler_class=serve_web.Handler):
-    ready = threading.Event()
-    servers = []
-
-    def listening(server):
-        servers.append(server)
-        ready.set()
-
-    threading.Thread(target=serve_web.serve, args=(site, 0, True, listening, handler_class), daemon=True).start()
-    ready.wait(10)
-    return servers[0], f"http://127.0.0.1:{servers[0].server_address[1]}/"
 
 
 def frame_at_seconds(text):

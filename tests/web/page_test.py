@@ -12,14 +12,12 @@ import os
 import shutil
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 
 from devtools import Browser, ProtocolError  # noqa: E402
-import serve_web  # noqa: E402
+from page_checks import Checks, start_server  # noqa: E402
 
 try:
     from PIL import Image, ImageChops
@@ -42,32 +40,6 @@ CONTROL_BOXES = """(() => [...document.querySelectorAll('button, input, select, 
                 return { id: e.id || e.tagName, x: r.x, y: r.y, w: r.width, h: r.height }; }))()"""
 
 
-class Checks:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def check(self, ok, what, detail=""):
-        if ok:
-            self.passed += 1
-            print(f"ok: {what}")
-        else:
-            self.failed += 1
-            print(f"FAILED: {what}" + (f"\n  {detail}" if detail else ""))
-        return ok
-
-
-def start_server(site):
-    ready = threading.Event()
-    servers = []
-
-    def listening(server):
-        servers.append(server)
-        ready.set()
-
-    threading.Thread(target=serve_web.serve, args=(site, 0, True, listening), daemon=True).start()
-    ready.wait(10)
-    return servers[0], f"http://127.0.0.1:{servers[0].server_address[1]}/"
 
 
 def open_page(browser, url, size, phone=False, before_load=None):
