@@ -25,6 +25,18 @@ Display* as_display(void* connection) {
     return static_cast<Display*>(connection);
 }
 
+// The program's windows come and go while the session looks at them: a window listed by
+// the server can be gone by the time its attributes are asked for. Such an error is no
+// fault of the test (the caller sees the failed request); Xlib's own handler would end
+// the test's process. Other errors are told.
+int forgive_vanished_windows(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+    std::array<char, 256> text{};
+    XGetErrorText(display, error->error_code, text.data(), static_cast<int>(text.size()));
+    std::fprintf(stderr, "X error: %s (request %d)\n", text.data(), static_cast<int>(error->request_code));
+    return 0;
+}
+
 }  // namespace
 
 void end_with_parent() {
@@ -71,6 +83,7 @@ XSession::XSession(int width, int height) {
     if (number.empty()) throw std::runtime_error("Xvfb did not start");
     display_ = ":" + number;
     connection_ = XOpenDisplay(display_.c_str());
+    XSetErrorHandler(forgive_vanished_windows);
     if (connection_ == nullptr) throw std::runtime_error("cannot reach Xvfb at " + display_);
 }
 
