@@ -148,6 +148,9 @@
     return findings;
   }
 
+  // The widest a scroll bar over the content is drawn, hovered (GTK's is about 20 px).
+  const OVERLAY_SCROLL_BAR = 24;
+
   // The other pictures on the page (the inspector's views): whole across the screen,
   // and nothing lying on them where they are in sight.
   function viewFindings(vw, vh) {
@@ -165,9 +168,13 @@
         const scrolls = [style.overflowX, style.overflowY].some((o) => o === "auto" || o === "scroll");
         if (!scrolls) continue;
         const clip = node.getBoundingClientRect();
+        // The scroll bars' strips: a bar beside the content takes its own room; one that
+        // lies over the content (GTK's, a phone's) takes no room but covers a strip of it
+        // while it is shown.
+        const bar = (room, scrolls) => Math.max(room, scrolls ? OVERLAY_SCROLL_BAR : 0);
         Object.assign(seen, { left: Math.max(seen.left, clip.left), top: Math.max(seen.top, clip.top),
-          right: Math.min(seen.right, clip.right - (node.offsetWidth - node.clientWidth)),
-          bottom: Math.min(seen.bottom, clip.bottom - (node.offsetHeight - node.clientHeight)) });
+          right: Math.min(seen.right, clip.right - bar(node.offsetWidth - node.clientWidth, node.scrollHeight > node.clientHeight)),
+          bottom: Math.min(seen.bottom, clip.bottom - bar(node.offsetHeight - node.clientHeight, node.scrollWidth > node.clientWidth)) });
       }
       for (const [where, x, y] of points(box)) {
         if (x < seen.left || y < seen.top || x >= seen.right || y >= seen.bottom) continue;
