@@ -55,6 +55,8 @@ export class PlayerBar {
   #idleTimer = 0;
   #updateQueued = false;
   #setupSecond = ""; // the setup screen's time as the bar shows it
+  #trackPixels = 0; // the timeline's track in device pixels, once known
+  #shownShare = ""; // where the timeline shows the player, as its style says it
 
   constructor({ bridge, show, sound, picture, dataFiles }) {
     this.#bridge = bridge;
@@ -81,6 +83,12 @@ export class PlayerBar {
       bridge.act("end");
     });
     this.#listenToTimeline();
+    if (window.ResizeObserver) {
+      new ResizeObserver(([entry]) => {
+        const box = entry.devicePixelContentBoxSize?.[0];
+        this.#trackPixels = box ? box.inlineSize : entry.contentRect.width * (window.devicePixelRatio || 1);
+      }).observe($("track"));
+    }
     this.#stage.addEventListener("touchstart", () => this.wake(), { passive: true });
     document.addEventListener("fullscreenchange", () => this.#showFullscreen());
     // Escape leaves the filled stage, as it leaves fullscreen, and is not the show's key then.
@@ -229,6 +237,14 @@ export class PlayerBar {
   // Shown when the player's state changes, and at most once an animation frame while
   // the show runs. The setup screen, which stands still but for its cursor, shows its
   // time in whole seconds, and the bar is touched only when they change.
+  //
+  // While the show plays, the bar changes only where a person sees it change: the time
+  // and the timeline's value in whole seconds, the timeline's track by whole device
+  // pixels, the status line from scene to scene. A bar rewritten at every frame is laid
+  // out and painted again 60 times a second (on a machine that draws the page without a
+  // graphics processor, that costs about what the picture costs), and a screen reader
+  // hears the status line and the timeline chatter. Paused, stepped or dragged, the
+  // time shows its hundredths and the status line the frame.
   #queueUpdate() {
     if (this.#updateQueued) return;
     if (this.#show.phase === "setup") {
@@ -251,10 +267,12 @@ export class PlayerBar {
     const running = phase === "running" || phase === "setup";
     const known = lastFrame !== null;
     const dragging = this.#dragging;
+    const playing = phase === "running" && !player.paused && !player.seeking && dragging === null;
     const frame = dragging !== null ? dragging.frame : player.frame;
-    const clock = dragging !== null ? this.#bridge.clockText(dragging.frame)
-      : phase === "setup" && !player.seeking ? wholeSeconds(this.#bridge.clockText(this.#picture.shownFrame))
-      : player.clock;
+    let clock = player.clock;
+    if (dragging !== null) clock = this.#bridge.clockText(dragging.frame);
+    else if (phase === "setup" && !player.seeking) clock = wholeSeconds(this.#bridge.clockText(this.#picture.shownFrame));
+    else if (playing) clock = wholeSeconds(clock);
     const playButton = this.#playButton;
     setText(playButton, player.paused || phase === "ended" ? "\u25B6" : "\u275A\u275A");
     setAttribute(playButton, "aria-label", phase === "ended" ? "Play again" : player.paused ? "Play" : "Pause");
@@ -269,20 +287,32 @@ export class PlayerBar {
     setHidden(this.#afterEnd, phase !== "ended");
     setText(this.#endedText, phase === "ended" ? this.#show.endedText : "");
     setHidden(this.#prompt, !starting && phase !== "ended");
-    setText(this.#timeText, clock + (known ? " / " + player.lastClock : ""));
+    const lastClock = playing ? wholeSeconds(player.lastClock ?? "") : player.lastClock;
+    const time = clock + (known ? " / " + lastClock : "");
     const timeline = this.#timeline;
+    // The slider's value goes with the time shown.
+    if (time !== this.#timeText.textContent || !playing) {
+      setText(this.#timeText, time);
+      setAttribute(timeline, "aria-valuenow", String(frame));
+      setAttribute(timeline, "aria-valuetext", clock);
+    }
     setAttribute(timeline, "aria-disabled", known && running ? "false" : "true");
     setAttribute(timeline, "aria-valuemax", String(lastFrame ?? 0));
-    setAttribute(timeline, "aria-valuenow", String(frame));
-    setAttribute(timeline, "aria-valuetext", clock);
-    const share = (known ? 100 * (dragging !== null ? dragging.share : player.share) : 0) + "%";
-    if (this.#played.style.width !== share) {
-      this.#played.style.width = share;
-      this.#thumb.style.left = share;
-    }
+    this.#showShare(known ? (dragging !== null ? dragging.share : player.share) : 0);
     this.#sound.showControls();
     this.#showFullscreen();
     setText(this.#statusLine, this.#statusText(player));
+  }
+
+  // The timeline's played part and thumb at `share` of the track, moved only when that
+  // reaches another device pixel.
+  #showShare(share) {
+    const pixels = this.#trackPixels;
+    const shown = 100 * (pixels > 0 ? Math.round(share * pixels) / pixels : share) + "%";
+    if (shown === this.#shownShare) return;
+    this.#shownShare = shown;
+    this.#played.style.width = shown;
+    this.#thumb.style.left = shown;
   }
 
   // The status line in plain words.
@@ -297,9 +327,9 @@ export class PlayerBar {
       default: break;
     }
     if (player.seeking) return `Seeking to ${player.clock}\u2026`;
-    const where = `${player.clock}, frame ${player.frame}` + (player.scene ? `, scene ${player.scene}` : "");
+    const scene = player.scene ? `, scene ${player.scene}` : "";
     const speed = player.slowdown > 1 ? ` at 1/${player.slowdown} speed` : "";
-    if (player.paused) return `Paused at ${where}${speed}.`;
+    if (player.paused) return `Paused at ${player.clock}, frame ${player.frame}${scene}${speed}.`;
     const sound = this.#sound;
     const soundChosen = this.#show.soundChosen;
     let heard = "";
@@ -311,6 +341,6 @@ export class PlayerBar {
         : "; the browser holds its sound back until you click or tap the page";
     }
     else if (soundChosen && sound.muted) heard = ", muted";
-    return `The show is running${speed}${heard}.`;
+    return `The show is running${scene ? ":" + scene.slice(1) : ""}${speed}${heard}.`;
   }
 }

@@ -9,6 +9,7 @@ a second visit without the server. Each check opens a page of its own.
 import io
 import json
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -285,6 +286,58 @@ def check_words(browser, url, checks):
         page.evaluate("window.close()")
 
 
+# What changes in the bar and the status line, as a MutationObserver sees it.
+WATCH_BAR = """(() => {
+  window.barChanges = [];
+  const record = (what) => window.barChanges.push(what);
+  const observer = new MutationObserver((mutations) => {
+    for (const m of mutations) {
+      const element = m.target.nodeType === Node.ELEMENT_NODE ? m.target : m.target.parentElement;
+      const id = element.closest('[id]').id;
+      record(m.type === 'attributes' ? id + '@' + m.attributeName : id);
+    }
+  });
+  for (const id of ['bar', 'status']) {
+    observer.observe(document.getElementById(id), { subtree: true, childList: true, characterData: true, attributes: true });
+  }
+  return true;
+})()"""
+
+
+def check_quiet_bar(browser, url, checks):
+    """While the show plays, the bar and the status line change only where a person
+    sees them change: the time and the timeline's value once a second, the track by
+    whole pixels, the status line (a live region) from scene to scene; paused, the time
+    shows its hundredths and the status line the frame."""
+    page = open_page(browser, url, DESKTOP)
+    page.wait_for(SETUP, "the setup screen")
+    page.click("#start-sound")
+    page.wait_for(SCENE_A + " && zek.lastFrame", "the show and its survey", 60)
+    time.sleep(1)
+    before = page.evaluate(WATCH_BAR + " && zek.shownFrame")
+    time.sleep(3)
+    changes, after, last, track = page.evaluate(
+        "[barChanges, zek.shownFrame, zek.lastFrame, document.getElementById('track').getBoundingClientRect().width * devicePixelRatio]")
+    count = {what: changes.count(what) for what in set(changes)}
+    pixels = (after - before) / last * track
+    checks.check(count.get("status", 0) <= 2,
+                 "while the show plays, the status line keeps its words within a scene", f"{count.get('status', 0)} changes in 3 s")
+    checks.check(count.get("time", 0) <= 4 and count.get("timeline@aria-valuenow", 0) <= 4,
+                 "while the show plays, the time and the timeline's value change once a second",
+                 f"time {count.get('time', 0)}, value {count.get('timeline@aria-valuenow', 0)} changes in 3 s")
+    checks.check(count.get("played@style", 0) <= pixels + 2,
+                 "while the show plays, the timeline's track moves by whole pixels",
+                 f"{count.get('played@style', 0)} changes for {pixels:.1f} pixels")
+    page.evaluate("zek.pause(true)")
+    page.wait_for("zek.player.paused", "the show paused")
+    settle(page)
+    shown = page.evaluate("[document.getElementById('time').textContent, zek.status, zek.player.frame]")
+    checks.check(re.match(r"^\d+:\d\d\.\d\d / \d+:\d\d\.\d\d$", shown[0]) is not None
+                 and f"frame {shown[2]}" in shown[1],
+                 "paused, the time shows its hundredths and the status line the frame", repr(shown))
+    page.evaluate("window.close()")
+
+
 # A browser that has no sound to give: its contexts never run, whatever is asked.
 NO_SOUND_DEVICE = """
 Object.defineProperty(AudioContext.prototype, 'state', { get() { return 'suspended'; } });
@@ -522,7 +575,7 @@ def main():
     workdir = tempfile.mkdtemp(prefix="zek-page-test-")
     try:
         for check in (check_sideways_start_and_end, check_touch_targets, check_room_follows, check_fullscreen_start, check_safe_area,
-                      check_inspector_on_phone, check_words, check_no_sound_device, check_software_webgl,
+                      check_inspector_on_phone, check_words, check_quiet_bar, check_no_sound_device, check_software_webgl,
                       check_phone_browser, check_old_phone_browser, check_out_of_sight, check_manifest):
             try:
                 check(browser, url, checks)

@@ -13,12 +13,7 @@ import { join } from "node:path";
 
 export const ENGINES = {
   chromium: { executable: "/usr/bin/chromium", package: "chromium" },
-  // In headless Firefox driven over BiDi, once the journey has pressed Link, Tab gives
-  // this page's controls the focus without the ring its style gives them, Enter on a
-  // focused button does not press it, and later the document loses the focus; a bare
-  // page in the same browser shows both. Until the cause is found those checks are left
-  // to the other engines there, and the journey says so.
-  firefox: { executable: "/usr/bin/firefox-esr", package: "firefox-esr", keyboardAfterClipboard: false },
+  firefox: { executable: "/usr/bin/firefox-esr", package: "firefox-esr" },
   webkit: { executable: "/usr/bin/WebKitWebDriver", package: "webkit2gtk-driver",
     browser: "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser" },
 };

@@ -212,15 +212,7 @@ class Journey {
       .filter((v) => v.impact === "serious" || v.impact === "critical")
       .map((v) => v.id + " (" + v.impact + "): " + v.nodes.map((n) => n.target.join(" ")).slice(0, 6).join(", ")))`);
     this.checks.none(axe, `${at} axe-core: no serious or critical violation`);
-    if (tab && this.keyboardChecked()) await this.tabWalk(step);
-  }
-
-  // Whether the keyboard's focus can be checked in this engine after Link (drivers.mjs).
-  keyboardChecked() {
-    if (ENGINES[this.page.engine].keyboardAfterClipboard !== false) return true;
-    if (!this.toldKeyboard) console.log(`note: [${this.page.engine}] the Tab walk and Enter on a focused button are not checked after Link in this engine`);
-    this.toldKeyboard = true;
-    return false;
+    if (tab) await this.tabWalk(step);
   }
 
   // Each drawn menu and button: the colour the engine painted most inside it (its
@@ -259,33 +251,40 @@ class Journey {
   }
 
   // A walk with Tab from the top of the page: each control in sight is reached, in the
-  // page's order, each with a ring that shows the focus.
+  // page's order, each with a ring that shows the focus. The walk begins at a mark at the
+  // top of the page (a browser goes on from wherever the focus last was) and ends at the
+  // last control: a Tab past it leaves the page for the browser's own controls, as in
+  // any browser, and headless Firefox hands the keys back to the page only in part.
   async tabWalk(step) {
-    const expected = await this.page.eval("(document.activeElement && document.activeElement.blur(), zekLook.tabOrder())");
+    const expected = await this.page.eval(`(() => {
+      document.activeElement && document.activeElement.blur();
+      const mark = document.createElement("span");
+      mark.id = "zek-walk-start";
+      mark.tabIndex = -1;
+      document.body.prepend(mark);
+      mark.focus({ preventScroll: true });
+      return zekLook.tabOrder(); })()`);
     const reached = [];
     const findings = [];
-    for (let i = 0; i < expected.length + 3; i++) {
+    for (let i = 0; i < expected.length + 3 && reached.length < expected.length; i++) {
       await this.page.key("Tab");
       const focus = await this.page.eval("zekLook.focused()");
-      if (!focus) continue;
-      if (reached.length && reached[reached.length - 1] === focus.id) break;
+      if (!focus || focus.id === "zek-walk-start") continue;
       if (reached.includes(focus.id)) break;
       reached.push(focus.id);
       if (!focus.ring) findings.push(`${focus.id} has the focus with no ring to show it`);
+      if (focus.id === expected[expected.length - 1]) break;
     }
-    const inOrder = reached.filter((id) => expected.includes(id));
     const missing = expected.filter((id) => !reached.includes(id));
     if (missing.length) findings.push(`not reached by Tab: ${missing.join(", ")} (reached: ${reached.join(", ") || "nothing"})`);
-    // Tab goes on from the control a person last pressed (the browsers keep that place
-    // when the focus is let go), round to the top after the last: the page's order,
-    // begun anywhere.
-    const page = expected.filter((id) => reached.includes(id));
-    const start = page.indexOf(inOrder[0]);
-    const fromThere = start < 0 ? page : [...page.slice(start), ...page.slice(0, start)];
-    if (inOrder.join() !== fromThere.join()) findings.push(`Tab's order ${inOrder.join(", ")} is not the page's ${expected.join(", ")}`);
+    const inOrder = reached.filter((id) => expected.includes(id));
+    if (inOrder.join() !== expected.filter((id) => reached.includes(id)).join()) {
+      findings.push(`Tab's order ${inOrder.join(", ")} is not the page's ${expected.join(", ")}`);
+    }
     // The walk scrolled the page to the controls below the stage; a person scrolls
     // back before going on.
-    await this.page.eval("(document.activeElement && document.activeElement.blur(), window.scrollTo(0, 0), true)");
+    await this.page.eval(`(document.activeElement && document.activeElement.blur(),
+      document.getElementById("zek-walk-start").remove(), window.scrollTo(0, 0), true)`);
     this.checks.none(findings, `${step}: Tab reaches every control in the page's order, the focus shown`);
   }
 
@@ -366,6 +365,10 @@ class Journey {
     // Start with sound, pressed where a person presses it.
     await this.act("start-sound", "zek.inputLog.length > 0 && zek.inputLog[0].endsWith(':c')", "starts the show with sound");
     await page.waitFor(`${sceneA} && zek.lastFrame`, "scene A and the survey", 60);
+    // Where the bar lies over the picture, it goes out of sight a while after the
+    // pointer rests: looked at once it has gone, not while it goes.
+    await page.waitFor("!document.getElementById('stage').classList.contains('overlay') || document.getElementById('stage').classList.contains('idle')",
+      "the bar out of sight", 10);
     await this.look("mid-show, the bar out of sight");
 
     // The frame rate, a few seconds of scene A.
@@ -426,14 +429,12 @@ class Journey {
     await this.wakeBar();
     await this.look("paused, after Link", { tab: true });
     // From the keyboard: Enter on the focused step button steps as a press does.
-    if (this.keyboardChecked()) {
-      const stepFrom = await page.eval("document.getElementById('step').focus(), zek.player.frame");
-      await page.key("Enter");
-      const stepped = await page.waitFor(`zek.player.frame === ${stepFrom + 1}`, "a step from the keyboard", 5).catch(() => null);
-      checks.check(stepped !== null, "paused: Enter on the focused step button steps a frame on",
-        `frame ${await page.eval("zek.player.frame")} after ${stepFrom}`);
-      await page.eval("(document.activeElement && document.activeElement.blur(), true)");
-    }
+    const stepFrom = await page.eval("document.getElementById('step').focus(), zek.player.frame");
+    await page.key("Enter");
+    const stepped = await page.waitFor(`zek.player.frame === ${stepFrom + 1}`, "a step from the keyboard", 5).catch(() => null);
+    checks.check(stepped !== null, "paused: Enter on the focused step button steps a frame on",
+      `frame ${await page.eval("zek.player.frame")} after ${stepFrom}`);
+    await page.eval("(document.activeElement && document.activeElement.blur(), true)");
 
     // End while paused.
     await this.wakeBar();
