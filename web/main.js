@@ -11,7 +11,7 @@
 // tests) and can hold the machine at a frame.
 import { Bridge } from "./bridge.js";
 import { DataFiles } from "./data_files.js";
-import { Inspector } from "./inspector.js";
+import { Inspector } from "./machine_viewer.js";
 import { listenToInput } from "./keys.js";
 import { Links, linkFromHash } from "./links.js";
 import { followPageLife } from "./page_life.js";

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/core/record/frame_list.hpp"
-#include "host/core/picture/inspector.hpp"
+#include "host/core/picture/machine_viewer.hpp"
 
 #include "host/core/cli/options.hpp"
 #include "host/core/record/progress.hpp"

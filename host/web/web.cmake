@@ -42,7 +42,7 @@ target_link_options(zekdemo_web PRIVATE
 set(ZEK_WEB_PAGE_FILES
   index.html style.css
   main.js bridge.js show.js picture.js display.js sound.js audio_feed.js
-  player_bar.js keys.js links.js data_files.js inspector.js settings.js page_life.js
+  player_bar.js keys.js links.js data_files.js machine_viewer.js settings.js page_life.js
   manifest.webmanifest)
 set(ZEK_WEB_PAGE_OUTPUTS "")
 foreach(name IN LISTS ZEK_WEB_PAGE_FILES)

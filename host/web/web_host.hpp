@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/picture/inspector.hpp"
+#include "host/core/picture/machine_viewer.hpp"
 #include "host/core/play/pacer.hpp"
 #include "host/core/play/player_action.hpp"
 #include "host/core/play/session.hpp"
@@ -40,7 +40,7 @@ struct PageInput {
     bool data_pending = false;
 };
 
-// The inspector of the page (web/inspector.js): opened and shut by the page, it looks
+// The inspector of the page (web/machine_viewer.js): opened and shut by the page, it looks
 // at each frame shown while open, and the page fetches its views when told.
 struct PageInspector {
     bool open = false;

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "host/core/picture/inspector.hpp"
+#include "host/core/picture/machine_viewer.hpp"
 #include "host/core/play/picture_watch.hpp"
 #include "host/core/picture/status_line.hpp"
 #include "tools/zekicon/icon.hpp"

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "host/core/picture/inspector.hpp"
+#include "host/core/picture/machine_viewer.hpp"
 #include "host/core/cli/options.hpp"
 #include "host/core/play/pacer.hpp"
 #include "host/core/record/recorder.hpp"

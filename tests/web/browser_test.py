@@ -161,7 +161,7 @@ def canvas_image(page, element_id):
 
 
 # Where the headless inspector's sheet holds the palette and video memory, and the
-# outlines' colours (host/core/picture/inspector.hpp and .cpp: a left column of 52
+# outlines' colours (host/core/picture/machine_viewer.hpp and .cpp: a left column of 52
 # characters, the palette centred in it, the memory view after it).
 SHEET_PALETTE = (88, 8)
 SHEET_MEMORY = (432, 8)

@@ -81,6 +81,15 @@ def settle(page):
     page.evaluate("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))")
 
 
+def comes(page, expression, what, seconds):
+    """Whether `expression` comes true within `seconds`."""
+    try:
+        page.wait_for(expression, what, limit_seconds=seconds)
+        return True
+    except ProtocolError:
+        return False
+
+
 def viewport(size):
     return {"x": 0, "y": 0, "w": size[0], "h": size[1]}
 
@@ -93,11 +102,7 @@ def check_sideways_start_and_end(browser, url, checks):
     settle(page)
     reached = hit(page, "#start-sound") and inside(rect(page, "#start-sound"), viewport(PHONE_SIDEWAYS))
     page.tap("#start-sound")
-    try:
-        page.wait_for(f"zek.phase === 'running' && {SCENE_A}", "the show started by the tap", limit_seconds=8)
-        started = True
-    except ProtocolError:
-        started = False
+    started = comes(page, f"zek.phase === 'running' && {SCENE_A}", "the show started by the tap", 8)
     checks.check(reached and started, "sideways on a phone, a tap on Start with sound starts the show",
                  f"reached {reached}, started {started}, status {page.evaluate('zek.status')!r}")
     page.evaluate("zek.act('end')")
@@ -485,12 +490,8 @@ def check_out_of_sight(browser, url, checks):
     except ProtocolError:
         paused = None
     page.evaluate(f"{SET_VISIBILITY}('visible')")
-    try:
-        page.wait_for(f"!zek.player.paused && zek.soundState === 'running' && zek.player.frame !== {paused}"
-                      f" && zek.shownFrame > {paused or 0}", "going on in sight", limit_seconds=5)
-        went_on = True
-    except ProtocolError:
-        went_on = False
+    went_on = comes(page, f"!zek.player.paused && zek.soundState === 'running' && zek.player.frame !== {paused}"
+                    f" && zek.shownFrame > {paused or 0}", "going on in sight", 5)
     checks.check(paused is not None and went_on, "out of sight the show and its sound pause; in sight they go on",
                  f"paused at {paused}, went on {went_on}")
 
@@ -504,12 +505,7 @@ def check_out_of_sight(browser, url, checks):
 
     contexts = page.evaluate("contextsMade")
     page.evaluate("window.dispatchEvent(new PageTransitionEvent('pageshow', { persisted: true }))")
-    try:
-        page.wait_for(f"contextsMade === {contexts + 1} && zek.soundState === 'running'", "the sound afresh",
-                      limit_seconds=5)
-        afresh = True
-    except ProtocolError:
-        afresh = False
+    afresh = comes(page, f"contextsMade === {contexts + 1} && zek.soundState === 'running'", "the sound afresh", 5)
     checks.check(contexts == 1 and afresh, "back from the back-forward cache, the sound starts afresh",
                  f"{contexts} contexts before")
     page.evaluate("window.close()")
@@ -538,12 +534,8 @@ def check_offline(browser, site, checks, workdir):
         with open(worker, "w") as f:
             f.write(text.replace('const VERSION = "', 'const VERSION = "next-', 1))
         page.send("Page.reload")
-        try:
-            page.wait_for("caches.keys().then((names) => names.length === 1 && names[0].includes('next-'))",
-                          "the new build kept", limit_seconds=20)
-            renewed = True
-        except ProtocolError:
-            renewed = False
+        renewed = comes(page, "caches.keys().then((names) => names.length === 1 && names[0].includes('next-'))",
+                        "the new build kept", 20)
         checks.check(renewed, "a new build served takes the place of the kept one", str(page.evaluate("caches.keys()")))
 
     server.shutdown()
@@ -574,22 +566,16 @@ def main():
     browser = Browser()
     workdir = tempfile.mkdtemp(prefix="zek-page-test-")
     try:
-        for check in (check_sideways_start_and_end, check_touch_targets, check_room_follows, check_fullscreen_start, check_safe_area,
-                      check_inspector_on_phone, check_words, check_quiet_bar, check_no_sound_device, check_software_webgl,
-                      check_phone_browser, check_old_phone_browser, check_out_of_sight, check_manifest):
+        runs = [(check, (browser, url, checks)) for check in (
+            check_sideways_start_and_end, check_touch_targets, check_room_follows, check_fullscreen_start, check_safe_area,
+            check_inspector_on_phone, check_words, check_quiet_bar, check_no_sound_device, check_software_webgl,
+            check_phone_browser, check_old_phone_browser, check_out_of_sight, check_manifest)]
+        runs += [(check_letters, (browser, url, checks, workdir)), (check_offline, (browser, site, checks, workdir))]
+        for check, args in runs:
             try:
-                check(browser, url, checks)
+                check(*args)
             except ProtocolError as error:
                 checks.check(False, check.__name__, str(error))
-        for check in (check_letters, ):
-            try:
-                check(browser, url, checks, workdir)
-            except ProtocolError as error:
-                checks.check(False, check.__name__, str(error))
-        try:
-            check_offline(browser, site, checks, workdir)
-        except ProtocolError as error:
-            checks.check(False, "check_offline", str(error))
     finally:
         browser.close()
         server.shutdown()

@@ -8,7 +8,7 @@
 #include <array>
 #include <string>
 
-#include "host/core/picture/inspector.hpp"
+#include "host/core/picture/machine_viewer.hpp"
 #include "platform/machine_look.hpp"
 #include "platform/machine.hpp"
 #include "platform/pc.hpp"

@@ -6,7 +6,7 @@
 // inspector shut nothing of this runs. The times are the thread's processor time, so
 // that other work on a busy machine does not count. Prints figures; asserts nothing.
 //
-//   build/bench/inspector_bench [DATA_DIR]
+//   build/bench/machine_viewer_bench [DATA_DIR]
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -18,7 +18,7 @@
 
 #include "bench/data_set.hpp"
 #include "host/core/play/input_script.hpp"
-#include "host/core/picture/inspector.hpp"
+#include "host/core/picture/machine_viewer.hpp"
 #include "host/core/picture/scaling.hpp"
 #include "host/core/play/session.hpp"
 #include "platform/machine_look.hpp"
@@ -93,7 +93,7 @@ void print(const char* what, std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::optional<std::filesystem::path> found = bench_data_set(argc, argv, "inspector_bench");
+    const std::optional<std::filesystem::path> found = bench_data_set(argc, argv, "machine_viewer_bench");
     if (!found) return 1;
     const std::filesystem::path& data = *found;
     Timed timed;

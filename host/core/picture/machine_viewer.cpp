@@ -1,4 +1,4 @@
-#include "host/core/picture/inspector.hpp"
+#include "host/core/picture/machine_viewer.hpp"
 
 #include <algorithm>
 #include <bit>
