@@ -27,6 +27,27 @@ export function engineMissing(name) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// The driver's input that did not come back: Firefox's driver answers an action only
+// once the page has drawn its next animation frame after it. What the page and the
+// browser showed then goes with it, so that a reader can tell a page that stopped (its
+// scripts or its frames) from a driver that did.
+export class InputStall extends Error {
+  constructor(what, seconds, state, browserLines) {
+    super(`${what}: the driver did not answer in ${seconds} s; the page then: ${JSON.stringify(state)}` +
+      (browserLines.length ? `\nthe browser's last words:\n${browserLines.join("\n")}` : ""));
+    this.name = "InputStall";
+    this.state = state;
+  }
+
+  // The page answered, drew frames and was in sight: the stall was the driver's.
+  get pageWentOn() {
+    return this.state.answered && this.state.frames && this.state.visibility === "visible";
+  }
+}
+
+// A promise's value, or `fallback` once `ms` have passed.
+const within = (promise, ms, fallback) => Promise.race([promise, sleep(ms).then(() => fallback)]);
+
 // What this process started, ended with it however it ends.
 const children = new Set();
 function started(child) {
@@ -88,11 +109,18 @@ class PuppeteerSession extends Session {
     // Puppeteer's own signal handlers would close the browser and leave this process
     // running: the handlers above end it, and puppeteer ends the browser on exit.
     const browser = await puppeteer.launch({ ...options, protocolTimeout: 45_000, handleSIGINT: false, handleSIGTERM: false });
-    return { close: () => browser.close(), open: (size) => PuppeteerSession.open(engine, browser, size) };
+    // The browser's last lines on its error stream, told when its driver stalls.
+    const browserLines = [];
+    browser.process()?.stderr?.on("data", (chunk) => {
+      browserLines.push(...String(chunk).split("\n").filter((line) => line.trim()).map((line) => line.slice(0, 300)));
+      browserLines.splice(0, Math.max(0, browserLines.length - 20));
+    });
+    return { close: () => browser.close(), open: (size) => PuppeteerSession.open(engine, browser, size, browserLines) };
   }
 
-  static async open(engine, browser, size) {
+  static async open(engine, browser, size, browserLines) {
     const session = new PuppeteerSession(engine, size);
+    session.browserLines = browserLines;
     session.page = await browser.newPage();
     await session.page.setViewport({ width: size.width, height: size.height, hasTouch: size.touch,
       isMobile: size.touch, isLandscape: size.width > size.height });
@@ -111,29 +139,54 @@ class PuppeteerSession extends Session {
   async press(x, y) {
     if (this.touch) {
       try {
-        await this.page.touchscreen.tap(x, y);
+        await this.#input("a tap", this.page.touchscreen.tap(x, y));
         return;
-      } catch {
+      } catch (error) {
+        if (error instanceof InputStall) throw error;
         // an engine without touch input: the mouse, at the same point
       }
     }
-    await this.page.mouse.click(x, y);
+    await this.#input("a click", this.page.mouse.click(x, y));
   }
 
   async hover(x, y) {
-    await this.page.mouse.move(x, y);
+    await this.#input("a pointer's move", this.page.mouse.move(x, y));
   }
 
   async drag(x0, y0, x1, y1) {
     const mouse = this.page.mouse;
-    await mouse.move(x0, y0);
-    await mouse.down();
-    for (let i = 1; i <= 5; i++) await mouse.move(x0 + (x1 - x0) * i / 5, y0 + (y1 - y0) * i / 5);
-    await mouse.up();
+    await this.#input("a drag", (async () => {
+      await mouse.move(x0, y0);
+      await mouse.down();
+      for (let i = 1; i <= 5; i++) await mouse.move(x0 + (x1 - x0) * i / 5, y0 + (y1 - y0) * i / 5);
+      await mouse.up();
+    })());
   }
 
   async key(name) {
-    await this.page.keyboard.press(name);
+    await this.#input(`the key ${name}`, this.page.keyboard.press(name));
+  }
+
+  // An action given to the driver, which has 20 s to answer.
+  async #input(what, action) {
+    const seconds = 20;
+    const stalled = Symbol("stalled");
+    const result = await within(action, seconds * 1000, stalled);
+    if (result !== stalled) return;
+    action.catch(() => {}); // its late failure is told here, not as an unhandled one
+    throw new InputStall(what, seconds, await this.#pageState(), this.browserLines ?? []);
+  }
+
+  // Whether the page answers a script, draws frames, is in sight and has the focus.
+  async #pageState() {
+    const probe = this.page.evaluate(`Promise.race([
+        new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(() => drawn(true)))),
+        new Promise((none) => setTimeout(() => none(false), 2000)),
+      ]).then((frames) => JSON.stringify({ answered: true, frames, visibility: document.visibilityState,
+        focus: document.hasFocus(), phase: window.zek?.phase, shownFrame: window.zek?.shownFrame }))`);
+    probe.catch(() => {});
+    const text = await within(probe, 5000, null);
+    return text ? JSON.parse(text) : { answered: false };
   }
 
   async screenshot() {
@@ -277,10 +330,15 @@ export async function startSurroundings() {
   // A PulseAudio server of our own with a null sink: a sound device for Firefox and WebKit.
   if (existsSync("/usr/bin/pulseaudio")) {
     const pulseDir = join(runtime, "pulse");
+    // No real-time threads: a test's sound device needs none, and on a loaded machine a
+    // real-time thread of the server's could hold back the browsers' own.
     const pulse = started(spawn("/usr/bin/pulseaudio", ["--daemonize=no", "--exit-idle-time=-1", "-n",
+      "--realtime=no", "--high-priority=no",
       "--load=module-null-sink sink_name=zek_null", `--load=module-native-protocol-unix socket=${pulseDir}.socket`,
       "--load=module-always-sink"], { stdio: "ignore", env: { ...process.env, PULSE_RUNTIME_PATH: pulseDir, HOME: runtime } }));
     stops.push(() => pulse.kill());
+    // Ready once its socket is there: a browser started before would find no device.
+    for (let waited = 0; waited < 5000 && !existsSync(`${pulseDir}.socket`) && pulse.exitCode === null; waited += 50) await sleep(50);
     env.PULSE_SERVER = `unix:${pulseDir}.socket`;
   }
   if (existsSync("/usr/bin/Xvfb")) {

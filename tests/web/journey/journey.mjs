@@ -21,7 +21,7 @@ import { tmpdir } from "node:os";
 import { dirname, extname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { PNG } from "pngjs";
-import { ENGINES, engineMissing, startEngine, startSurroundings } from "./drivers.mjs";
+import { ENGINES, InputStall, engineMissing, startEngine, startSurroundings } from "./drivers.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const require = (await import("node:module")).createRequire(import.meta.url);
@@ -540,21 +540,33 @@ async function runEngine(name, options) {
   let rate = null;
   try {
     for (const size of options.journey ? options.sizes : []) {
-      const sizeChecks = new Checks(`[${name} ${size.width}x${size.height}]`);
-      // A browser of its own for each size: a touch screen is the browser's, not the page's.
-      await engine?.close().catch(() => {});
-      engine = await startEngine(name, { touch: size.touch });
-      const session = await engine.open(size);
-      const journey = new Journey(session, sizeChecks, { ...options, size, url: options.url });
-      try {
-        await journey.run();
-        if (journey.rate) rate = journey.rate;
-        const errors = await session.eval("window.zekErrors || []");
-        sizeChecks.none(errors, "the console holds no error");
-      } catch (error) {
-        sizeChecks.check(false, "the journey went on to its end", error.stack ?? String(error));
+      const label = `[${name} ${size.width}x${size.height}]`;
+      let sizeChecks;
+      // A driver that stalls on an action while the page goes on (it answers, draws its
+      // frames, is in sight) is the driver's fault, not the page's: the size is run once
+      // more in a fresh browser, said as a note, and that run's checks count. A page that
+      // stopped fails.
+      for (let attempt = 1; attempt <= 2; attempt++) {
+        sizeChecks = new Checks(label);
+        // A browser of its own for each size: a touch screen is the browser's, not the page's.
+        await engine?.close().catch(() => {});
+        engine = await startEngine(name, { touch: size.touch });
+        const session = await engine.open(size);
+        const journey = new Journey(session, sizeChecks, { ...options, size, url: options.url });
+        let stall = null;
+        try {
+          await journey.run();
+          if (journey.rate) rate = journey.rate;
+          const errors = await session.eval("window.zekErrors || []");
+          sizeChecks.none(errors, "the console holds no error");
+        } catch (error) {
+          if (error instanceof InputStall && error.pageWentOn && attempt === 1) stall = error;
+          else sizeChecks.check(false, "the journey went on to its end", error.stack ?? String(error));
+        }
+        await session.close();
+        if (!stall) break;
+        console.log(`note: ${label} ${stall.message.replace(/\n/g, "\n  ")}\n  the size is run again in a fresh browser`);
       }
-      await session.close();
       checks.passed += sizeChecks.passed;
       checks.failed += sizeChecks.failed;
       checks.failures.push(...sizeChecks.failures);
