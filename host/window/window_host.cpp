@@ -224,10 +224,25 @@ void WindowFrontend::point_at(std::uint32_t window_id, int x, int y) {
     show_inspector();
 }
 
+// The machine's mouse is the pointer over the show's window: a button pressed over the
+// inspector's window (a click that brings it forward, say) is not the show's, and does
+// not end it. A button pressed over the show's window counts while it is held, wherever
+// the pointer goes meanwhile; what the pointer's own state says is held decides, so a
+// release that no window was told of lets go too.
+std::uint16_t WindowFrontend::show_mouse_buttons() const {
+    return show_buttons_ & mouse_buttons(SDL_GetMouseState(nullptr, nullptr));
+}
+
 void WindowFrontend::handle(const SDL_Event& event, Session& session) {
     switch (event.type) {
     case SDL_QUIT:
         session.stopper().request("the window was closed");
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.windowID == window_.id()) show_buttons_ |= mouse_buttons(SDL_BUTTON(event.button.button));
+        break;
+    case SDL_MOUSEBUTTONUP:
+        show_buttons_ &= static_cast<std::uint16_t>(~mouse_buttons(SDL_BUTTON(event.button.button)));
         break;
     case SDL_MOUSEMOTION:
         window_.pointer_moved(SteadyClock().now());
@@ -276,7 +291,7 @@ void WindowFrontend::handle(const SDL_Event& event, Session& session) {
 void WindowFrontend::take_events(Session& session) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event, session);
-    session.set_mouse_buttons(mouse_buttons(SDL_GetMouseState(nullptr, nullptr)));
+    session.set_mouse_buttons(show_mouse_buttons());
     follow_status(session);
     window_.hide_idle_pointer(SteadyClock().now());
     if (redraw_ && session.showing()) {
@@ -296,7 +311,7 @@ void WindowFrontend::wait_for_events(Session& session) {
         while (SDL_PollEvent(&event)) handle(event, session);
     }
     // A button held on a paused show ends it.
-    session.set_mouse_buttons(mouse_buttons(SDL_GetMouseState(nullptr, nullptr)));
+    session.set_mouse_buttons(show_mouse_buttons());
     follow_status(session);
     window_.hide_idle_pointer(SteadyClock().now());
 }

@@ -68,6 +68,9 @@ private:
     void show_inspector();
     // The palette entry under the pointer at (x, y) of window `window_id`, selected.
     void point_at(std::uint32_t window_id, int x, int y);
+    // The mouse buttons the show's machine sees held: those pressed over the show's
+    // window, while they are held.
+    std::uint16_t show_mouse_buttons() const;
     void handle(const SDL_Event& event, Session& session);
     void take_screenshot(const Session& session);
     // Where the inspector's window of `width` goes: beside the show's.
@@ -84,6 +87,7 @@ private:
     AudioOut audio_out_;
     std::filesystem::path screenshot_directory_;
     bool redraw_ = false;  // the window needs its picture again
+    std::uint16_t show_buttons_ = 0;  // pressed over the show's window, not let go since
     std::uint64_t shown_frame_ = 0;
     double status_until_ = 0;  // steady seconds; the status line is shown until then
     std::string status_note_;

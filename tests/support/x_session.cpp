@@ -170,6 +170,13 @@ bool XSession::move_pointer(unsigned long window, int x, int y) const {
     return std::system(command.c_str()) == 0;
 }
 
+bool XSession::hold_button(unsigned long window, int x, int y, double seconds) const {
+    const std::string command = "DISPLAY=" + display_ + " xdotool mousemove --window " + std::to_string(window) + " " +
+                                std::to_string(x) + " " + std::to_string(y) + " mousedown 1 sleep " +
+                                std::to_string(seconds) + " mouseup 1 >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
 bool XSession::pointer_invisible() const {
     XFixesCursorImage* image = XFixesGetCursorImage(as_display(connection_));
     if (image == nullptr) return false;

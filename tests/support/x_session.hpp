@@ -1,6 +1,6 @@
 // A private X server for the window's tests (Xvfb), and what a test does with a
-// window there: find it by its title, read its size and title, press keys (with
-// xdotool, as a user's keyboard would), and close it as a window manager does.
+// window there: find it by its title, read its size and title, press keys and hold
+// the mouse's button (with xdotool, as a user's hand would), and close it as a window manager does.
 #pragma once
 
 #include <chrono>
@@ -47,6 +47,9 @@ public:
     bool press(unsigned long window, const std::string& keys) const;
     // Moves the pointer to (x, y) in the window, as a hand on a mouse would.
     bool move_pointer(unsigned long window, int x, int y) const;
+    // Moves the pointer to (x, y) in the window and holds the left button there for
+    // `seconds`, as a hand's click does.
+    bool hold_button(unsigned long window, int x, int y, double seconds) const;
     // Whether the pointer shows nothing where it is (every pixel of its image clear).
     bool pointer_invisible() const;
     // A window's property as xprop prints it ("WM_CLASS(STRING) = ..."), or empty.

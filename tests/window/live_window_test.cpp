@@ -316,6 +316,29 @@ TEST_F(LiveWindowTest, F9OpensAndShutsTheInspectorsWindow) {
     EXPECT_NE(lines.back().find(R"("event":"exit","status":0)"), std::string::npos) << lines.back();
 }
 
+// The machine's mouse is the pointer over the show's window: a click held on the
+// inspector's window (on this small screen it lies over the show's) leaves the show
+// running; a button held on the show's window ends it at its next poll, through its
+// exit path, with the left button's abort code.
+TEST_F(LiveWindowTest, OnlyAButtonHeldOverTheShowsWindowEndsTheShow) {
+    start("--inspector window --trace " + trace().string());
+    ASSERT_TRUE(eventually([&] { return x_->find_window("zekdemo inspector").has_value(); })) << output();
+    const unsigned long inspector = *x_->find_window("zekdemo inspector");
+    ASSERT_TRUE(x_->press(window_, "c"));
+    ASSERT_TRUE(eventually([&] { return traced(R"("event":"scene_start","scene":"A")"); })) << output();
+    ASSERT_TRUE(x_->hold_button(inspector, 40, 40, 0.5));
+    ASSERT_TRUE(eventually([&] { return traced(R"("event":"scene_start","scene":"B")") || traced(R"("event":"abort")"); }));
+    EXPECT_FALSE(traced(R"("event":"abort")")) << "the click on the inspector ended the show: "
+                                               << line_with(trace(), R"("event":"abort")");
+    // With the inspector shut, the show's window is the pointer's wherever it lies.
+    ASSERT_TRUE(x_->press(window_, "F9"));
+    ASSERT_TRUE(eventually([&] { return !x_->find_window("zekdemo inspector").has_value(); }));
+    ASSERT_TRUE(x_->hold_button(window_, 480, 360, 0.5));
+    EXPECT_EQ(finish(), 0) << output();
+    EXPECT_TRUE(traced(R"("event":"abort","code":1)")) << line_with(trace(), R"("event":"abort")");
+    EXPECT_NE(lines_of(trace()).back().find(R"("event":"exit","status":0)"), std::string::npos);
+}
+
 // A sound device that cannot be opened: the show runs silent, and one line of the
 // program's own says why, without the sound library's own reports before it.
 TEST_F(LiveWindowTest, WithoutASoundDeviceOneLineSaysWhy) {
