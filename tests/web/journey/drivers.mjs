@@ -39,9 +39,11 @@ export class InputStall extends Error {
     this.state = state;
   }
 
-  // The page answered, drew frames and was in sight: the stall was the driver's.
+  // The page's scripts went on (it answered one): the stall was the driver's or the
+  // browser's, whose drawing of frames and sight of the page the state tells. A page
+  // whose scripts stopped does not answer.
   get pageWentOn() {
-    return this.state.answered && this.state.frames && this.state.visibility === "visible";
+    return this.state.answered === true;
   }
 }
 

@@ -542,10 +542,10 @@ async function runEngine(name, options) {
     for (const size of options.journey ? options.sizes : []) {
       const label = `[${name} ${size.width}x${size.height}]`;
       let sizeChecks;
-      // A driver that stalls on an action while the page goes on (it answers, draws its
-      // frames, is in sight) is the driver's fault, not the page's: the size is run once
-      // more in a fresh browser, said as a note, and that run's checks count. A page that
-      // stopped fails.
+      // A driver that stalls on an action while the page's scripts go on is the driver's
+      // or the browser's fault, not the page's: the size is run once more in a fresh
+      // browser, said as a note with what the page showed, and that run's checks count.
+      // A page that stopped, or a second stall, fails.
       for (let attempt = 1; attempt <= 2; attempt++) {
         sizeChecks = new Checks(label);
         // A browser of its own for each size: a touch screen is the browser's, not the page's.
