@@ -16,6 +16,26 @@ import { stored, store } from "./settings.js";
 // How long the sound may take to answer a request to start before it counts as refused.
 const RESUME_ANSWER_MS = 1500;
 
+// Firefox answers the first question about its output's latency (`outputLatency`, and
+// `getOutputTimestamp`, which asks it) from the sound device while it holds its audio
+// graph: when the device is in the middle of asking the graph for sound at that moment,
+// each waits for the other and the page stops for good (seen in the page's journey: the
+// page's scripts, the graph's thread and the sound's callback all waiting). There the
+// page never asks; it tells the sound's timing from the context's clock alone, which
+// leaves out the output's latency (35 ms on the machine where it was seen).
+const outputLatencyKnown = !/\brv:[\d.]+\) Gecko\//.test(navigator.userAgent);
+
+// Which context time the output plays at which page time (ms): the context's own
+// timestamp where it has one, else its clock less the latency it tells of.
+function outputStamp(context) {
+  if (outputLatencyKnown && context.getOutputTimestamp) {
+    const stamp = context.getOutputTimestamp();
+    if (stamp.contextTime > 0 && stamp.performanceTime > 0) return stamp;
+  }
+  const output = (outputLatencyKnown ? context.outputLatency || 0 : 0) + (context.baseLatency || 0);
+  return { contextTime: context.currentTime - output, performanceTime: performance.now() };
+}
+
 export class Sound extends EventTarget {
   // The feed's figures: the worklet's last report, or the main thread's feed's own.
   figures = null;
@@ -256,14 +276,8 @@ export class Sound extends EventTarget {
     const report = audio.report;
     const takenAt = report.time + (audio.sent - report.lost - report.consumed) / audio.byteRate;
     const now = performance.now();
-    const stamp = audio.context.getOutputTimestamp ? audio.context.getOutputTimestamp() : null;
-    let heardAt;
-    if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0) {
-      heardAt = stamp.performanceTime + (takenAt - stamp.contextTime) * 1000;
-    } else {
-      const output = (audio.context.outputLatency || 0) + (audio.context.baseLatency || 0);
-      heardAt = now + (takenAt - audio.context.currentTime + output) * 1000;
-    }
+    const stamp = outputStamp(audio.context);
+    const heardAt = stamp.performanceTime + (takenAt - stamp.contextTime) * 1000;
     return Math.max(0, (heardAt - now) / 1000);
   }
 
@@ -276,8 +290,8 @@ export class Sound extends EventTarget {
   // are left out.
   #noteHeard(report, previous) {
     const audio = this.#audio;
-    if (!previous || !audio.context.getOutputTimestamp) return;
-    const stamp = audio.context.getOutputTimestamp();
+    if (!previous) return;
+    const stamp = outputStamp(audio.context);
     const steady = report.lost === previous.lost && report.flushed === previous.flushed;
     while (audio.frames.length > 0) {
       const { frame, byte } = audio.frames[0];

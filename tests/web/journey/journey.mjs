@@ -350,6 +350,20 @@ class Journey {
       checks.check(page.size.touch === page.touch, `the page sees ${page.size.touch ? "a touch screen" : "a mouse"}`,
         page.touch ? "(pointer: coarse)" : "(pointer: fine)");
     }
+    // Firefox's first answer about its output's latency can stop the page for good (the
+    // page's scripts, the audio graph and the sound's callback waiting on one another):
+    // the page must never ask there. Each question is counted from here on.
+    if (page.engine === "firefox") {
+      await page.eval(`(() => {
+        window.zekLatencyAsked = 0;
+        const proto = AudioContext.prototype;
+        const ask = proto.getOutputTimestamp;
+        proto.getOutputTimestamp = function () { window.zekLatencyAsked++; return ask.call(this); };
+        const output = Object.getOwnPropertyDescriptor(proto, "outputLatency");
+        Object.defineProperty(proto, "outputLatency", { configurable: true,
+          get() { window.zekLatencyAsked++; return output.get.call(this); } });
+        return true; })()`);
+    }
     await this.look("the setup screen", { next: ["start-sound", "start-silent"] });
     await this.shot("setup");
     checks.check((await this.muteWords()) !== "Sound off", "the setup screen: the mute button does not say the sound is off before any choice",
@@ -383,6 +397,11 @@ class Journey {
     await this.shot("show");
     checks.check((await page.eval("zek.audio && zek.audio.played > 0")) || (await page.eval("zek.soundState")) !== "running",
       "the sound plays once it runs", JSON.stringify(await page.eval("zek.audio")));
+    if (page.engine === "firefox") {
+      const asked = await page.eval("window.zekLatencyAsked");
+      checks.check(asked === 0, "the page never asks Firefox for its output's latency, whose first answer can stop the page",
+        `asked ${asked} times`);
+    }
 
     // Link while the show runs; the message line appears.
     await this.wakeBar();
