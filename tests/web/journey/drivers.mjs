@@ -100,8 +100,8 @@ class PuppeteerSession extends Session {
       "--no-sandbox"];
     const options = engine === "firefox"
       ? { browser: "firefox", executablePath: ENGINES.firefox.executable, headless: true,
-          // Headless, it needs no display; with the X server of WebKit's, its clipboard
-          // (Link copies) was seen to hang the page's scripts now and then.
+          // Headless, it needs no display, and is kept off the X server that WebKit's
+          // sessions use.
           env: Object.fromEntries(Object.entries(process.env).filter(([name]) => name !== "DISPLAY")),
           extraPrefsFirefox: {
             // A phone's screen: a finger for a pointer, touch events, scroll bars over the page.
