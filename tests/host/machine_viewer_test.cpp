@@ -14,12 +14,13 @@
 #include "platform/pc.hpp"
 #include "platform/vga_font.hpp"
 #include "tests/support/test_host.hpp"
+#include "tests/support/vga_registers.hpp"
 
 namespace {
 
 using namespace platform;
 using host::Inspector;
-using testing_support::TestHost;
+using namespace testing_support;
 using Rgb = std::array<std::uint8_t, 3>;
 
 class InspectorTest : public ::testing::Test {
@@ -29,24 +30,9 @@ protected:
     MachineScope scope{machine};
     Inspector inspector;
 
-    void write_register(std::uint16_t index_port, std::uint8_t index, std::uint8_t value) {
-        io::out(index_port, index);
-        io::out(static_cast<std::uint16_t>(index_port + 1), value);
-    }
-    // Mode 13h reprogrammed to four sequential planes and byte addressing.
-    void unchained_320x200() {
-        video_bios::set_mode(0x13);
-        write_register(vga_port::sequencer_index, vga_reg::seq_memory_mode, 0x06);
-        write_register(vga_port::graphics_index, vga_reg::gc_graphics_mode, 0x40);
-        write_register(vga_port::graphics_index, vga_reg::gc_miscellaneous, 0x05);
-        write_register(vga_port::crtc_index, vga_reg::crtc_underline_location, 0x00);
-        write_register(vga_port::crtc_index, vga_reg::crtc_mode_control, 0xE3);
-    }
-    void map_mask(std::uint8_t mask) { write_register(vga_port::sequencer_index, vga_reg::seq_map_mask, mask); }
     // The start address, latched at the next frame's start.
     void start_address(std::uint16_t start) {
-        write_register(vga_port::crtc_index, vga_reg::crtc_start_address_high, static_cast<std::uint8_t>(start >> 8));
-        write_register(vga_port::crtc_index, vga_reg::crtc_start_address_low, static_cast<std::uint8_t>(start & 0xFF));
+        write_start_address(start);
         next_frame();
     }
     void next_frame() { machine.advance_to(frame_start(machine.frame() + 1)); }

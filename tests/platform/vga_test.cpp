@@ -9,11 +9,12 @@
 #include "platform/machine.hpp"
 #include "platform/pc.hpp"
 #include "tests/support/test_host.hpp"
+#include "tests/support/vga_registers.hpp"
 
 namespace {
 
 using namespace platform;
-using testing_support::TestHost;
+using namespace testing_support;
 
 class VgaTest : public ::testing::Test {
 protected:
@@ -21,24 +22,6 @@ protected:
     Machine machine{Profile{}, &host};
     MachineScope scope{machine};
 
-    void write_register(std::uint16_t index_port, std::uint8_t index, std::uint8_t value) {
-        io::out(index_port, index);
-        io::out(static_cast<std::uint16_t>(index_port + 1), value);
-    }
-    // Mode 13h reprogrammed to four sequential planes and byte addressing.
-    void unchained_320x200() {
-        video_bios::set_mode(0x13);
-        write_register(vga_port::sequencer_index, vga_reg::seq_memory_mode, 0x06);
-        write_register(vga_port::graphics_index, vga_reg::gc_graphics_mode, 0x40);
-        write_register(vga_port::graphics_index, vga_reg::gc_miscellaneous, 0x05);
-        write_register(vga_port::crtc_index, vga_reg::crtc_underline_location, 0x00);
-        write_register(vga_port::crtc_index, vga_reg::crtc_mode_control, 0xE3);
-    }
-    void map_mask(std::uint8_t mask) { write_register(vga_port::sequencer_index, vga_reg::seq_map_mask, mask); }
-    void start_address(std::uint16_t start) {
-        write_register(vga_port::crtc_index, vga_reg::crtc_start_address_high, static_cast<std::uint8_t>(start >> 8));
-        write_register(vga_port::crtc_index, vga_reg::crtc_start_address_low, static_cast<std::uint8_t>(start & 0xFF));
-    }
     // Composes the next frame and returns it.
     const FrameImage& next_frame() {
         const std::uint64_t next = machine.frame() + 1;
@@ -161,7 +144,7 @@ TEST_F(VgaTest, StartAddressWrapsAtSixtyFourKilobytes) {
     map_mask(0x01);
     memory::poke8(0xA000, 65'376, 3);  // first byte of the last 160: top line
     memory::poke8(0xA000, 0, 4);       // first byte of page 0: line 2
-    start_address(0xFF60);
+    write_start_address(0xFF60);
     const FrameImage& image = next_frame();
     EXPECT_EQ(rgb(image, 0, 0), dac_rgb(3));
     EXPECT_EQ(rgb(image, 0, 2), dac_rgb(4));
@@ -174,7 +157,7 @@ TEST_F(VgaTest, StartAddressTakesEffectAtTheNextRetrace) {
     const FrameImage& shown = next_frame();
     const std::uint64_t shown_number = machine.frame();
     machine.advance_to(machine.now() + kUnitsPerFrame / 2);  // mid-frame
-    start_address(16'000);
+    write_start_address(16'000);
     EXPECT_EQ(machine.frame(), shown_number);
     EXPECT_EQ(rgb(shown, 0, 0), dac_rgb(0));  // the frame on display keeps its start
     EXPECT_EQ(rgb(next_frame(), 0, 0), dac_rgb(5));
@@ -199,7 +182,7 @@ TEST_F(VgaTest, LineCompareRestartsTheDisplayAtAddressZero) {
     map_mask(0x01);
     memory::poke8(0xA000, 16'000, 6);  // page 1, line 0
     memory::poke8(0xA000, 0, 2);       // page 0, line 0
-    start_address(16'000);
+    write_start_address(16'000);
     // split after scan line 199: screen line 100 onward shows page 0
     write_register(vga_port::crtc_index, vga_reg::crtc_line_compare, 199);
     write_register(vga_port::crtc_index, vga_reg::crtc_overflow, 0x0F);  // bit 4 (line compare bit 8) clear
